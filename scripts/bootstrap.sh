@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Sets up everything a build needs on a Debian 12 machine: the system packages and
+# the JUCE 8 source tree, taken from Debian's own juce source package (Debian 13
+# suite) through apt, so apt's signature and hash checks apply.
+#
+# Prints the JUCE directory on its last line. Idempotent: a second run with all in
+# place only checks and returns.
+#
+#   scripts/bootstrap.sh            packages + JUCE
+#   scripts/bootstrap.sh --no-apt   JUCE only (packages already installed)
+#
+# Environment: VORNELLE_CACHE (default ~/.cache/vornelle) holds the JUCE tree.
+set -euo pipefail
+
+JUCE_SOURCE_PACKAGE=juce
+JUCE_VERSION=8.0.6+ds-2
+JUCE_SUITE=trixie
+CACHE_DIR=${VORNELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vornelle}
+JUCE_DIR="$CACHE_DIR/juce-$JUCE_VERSION"
+
+BUILD_PACKAGES=(
+    build-essential cmake pkg-config dpkg-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
+    libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
+    fonts-liberation xvfb xauth
+)
+
+log() { echo "bootstrap: $*" >&2; }
+die() { echo "bootstrap: error: $*" >&2; exit 1; }
+
+as_root() {
+    if [ "$(id -u)" = 0 ]; then "$@"
+    elif command -v sudo >/dev/null 2>&1; then sudo "$@"
+    else die "need root (or sudo) to run: $*"; fi
+}
+
+install_packages() {
+    local missing=()
+    for p in "${BUILD_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    command -v apt-get >/dev/null 2>&1 || die "apt-get not found; install by hand: ${missing[*]}"
+    log "installing ${missing[*]}"
+    as_root apt-get update -qq || die "apt-get update failed"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+        || die "could not install: ${missing[*]}"
+}
+
+# The Debian mirror this machine already trusts, read from its own apt sources.
+debian_mirror() {
+    local uri=""
+    if compgen -G "/etc/apt/sources.list.d/*.sources" >/dev/null; then
+        uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' \
+              /etc/apt/sources.list.d/*.sources)
+    fi
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+        uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { if ($i !~ /security/) { print $i; exit } } }' \
+              /etc/apt/sources.list)
+    fi
+    [ -n "$uri" ] || die "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d"
+    echo "$uri"
+}
+
+fetch_juce() {
+    [ -f "$JUCE_DIR/CMakeLists.txt" ] && [ -d "$JUCE_DIR/modules/juce_audio_plugin_client" ] && return 0
+    command -v dpkg-source >/dev/null 2>&1 || die "dpkg-source missing (package dpkg-dev)"
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    [ -f "$keyring" ] || die "$keyring missing (package debian-archive-keyring)"
+
+    local mirror
+    mirror=$(debian_mirror)
+    mkdir -p "$CACHE_DIR"
+    FETCH_DIR=$(mktemp -d "$CACHE_DIR/fetch.XXXXXX")
+    trap 'rm -rf "$FETCH_DIR"' EXIT
+    local work=$FETCH_DIR
+    mkdir -p "$work/lists/partial" "$work/archives/partial" "$work/src"
+    echo "deb-src [signed-by=$keyring] $mirror $JUCE_SUITE main" > "$work/sources.list"
+
+    # A private apt configuration: the machine's own sources and lists stay untouched.
+    local apt_opts=(
+        -o "Dir::Etc::SourceList=$work/sources.list"
+        -o "Dir::Etc::SourceParts=$work/none"
+        -o "Dir::State::Lists=$work/lists"
+        -o "Dir::Cache=$work/cache"
+        -o "APT::Sandbox::User=root"
+    )
+    log "fetching $JUCE_SOURCE_PACKAGE $JUCE_VERSION source ($JUCE_SUITE suite)"
+    apt-get "${apt_opts[@]}" update -qq >&2 || die "apt-get update of the $JUCE_SUITE source index failed"
+    (cd "$work/src" && apt-get "${apt_opts[@]}" source --download-only -qq "$JUCE_SOURCE_PACKAGE=$JUCE_VERSION" >&2) \
+        || die "could not download source package $JUCE_SOURCE_PACKAGE=$JUCE_VERSION"
+    local dsc
+    dsc=$(ls "$work"/src/*.dsc 2>/dev/null | head -n 1)
+    [ -n "$dsc" ] || die "no .dsc downloaded for $JUCE_SOURCE_PACKAGE"
+    # apt checked every file against the signed index; dpkg-source checks them again.
+    (cd "$work/src" && dpkg-source -x "$(basename "$dsc")" tree >&2) \
+        || die "could not unpack $dsc"
+    [ -f "$work/src/tree/CMakeLists.txt" ] || die "unpacked JUCE tree has no CMakeLists.txt"
+    rm -rf "$JUCE_DIR"
+    mv "$work/src/tree" "$JUCE_DIR"
+    log "JUCE ready in $JUCE_DIR"
+}
+
+main() {
+    local do_apt=1
+    for a in "$@"; do
+        case "$a" in
+            --no-apt) do_apt=0 ;;
+            -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+            *) die "unknown option $a" ;;
+        esac
+    done
+    [ $do_apt = 1 ] && install_packages
+    fetch_juce
+    echo "$JUCE_DIR"
+}
+
+main "$@"
