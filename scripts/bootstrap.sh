@@ -19,7 +19,7 @@ CACHE_DIR=${VORNELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vornelle}
 JUCE_DIR="$CACHE_DIR/juce-$JUCE_VERSION"
 
 BUILD_PACKAGES=(
-    build-essential cmake pkg-config dpkg-dev
+    build-essential cmake ninja-build pkg-config dpkg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
