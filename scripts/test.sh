@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds everything (plug-in, tools, tests, benchmarks) and
 # runs the whole test suite with ctest.
-#   scripts/test.sh [ctest arguments...]      e.g. scripts/test.sh -R Parameters
-# Environment: VORNELLE_BUILD_DIR (default build/release), VORNELLE_BUILD_TYPE (Release).
+#   scripts/test.sh [ctest arguments...]      e.g. scripts/test.sh -R State
+# Environment: VORNELLE_PRESET picks the CMake preset (release, debug, asan, tsan, dsp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=${VORNELLE_BUILD_DIR:-build/release}
-build_type=${VORNELLE_BUILD_TYPE:-Release}
+preset=${VORNELLE_PRESET:-release}
 
 scripts/bootstrap.sh >/dev/null
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
-      -DVORNELLE_BUILD_TESTS=ON -DVORNELLE_BUILD_BENCHMARKS=ON
-cmake --build "$build_dir"
-ctest --test-dir "$build_dir" --output-on-failure "$@"
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+ctest --preset "$preset" "$@"
