@@ -79,8 +79,9 @@ TEST_F (Parameters, ContinuousRangesDefaultsAndLabels)
         EXPECT_FLOAT_EQ (p->range.skew, c.skew) << c.id;
         EXPECT_FALSE (p->range.symmetricSkew) << c.id;
         EXPECT_EQ (raw (c.id), c.defaultValue) << c.id;
-        EXPECT_FLOAT_EQ (p->getDefaultValue(), c.defaultHost) << c.id;
-        EXPECT_FLOAT_EQ (p->getValue(), c.defaultHost) << c.id;
+        const juce::AudioProcessorParameter& hostView = *p;
+        EXPECT_FLOAT_EQ (hostView.getDefaultValue(), c.defaultHost) << c.id;
+        EXPECT_FLOAT_EQ (hostView.getValue(), c.defaultHost) << c.id;
     }
 }
 
@@ -99,8 +100,9 @@ TEST_F (Parameters, ChoiceListsAndDefaults)
         EXPECT_EQ (p->choices, c.choices);
         EXPECT_EQ (p->getIndex(), 0);
         EXPECT_EQ (raw (c.id), 0.0f);
-        EXPECT_EQ (p->getDefaultValue(), 0.0f);
-        EXPECT_EQ (p->getNumSteps(), c.choices.size());
+        const juce::AudioProcessorParameter& hostView = *p;
+        EXPECT_EQ (hostView.getDefaultValue(), 0.0f);
+        EXPECT_EQ (hostView.getNumSteps(), c.choices.size());
         EXPECT_EQ (p->getCurrentValueAsText(), c.choices[0]);
     }
 }

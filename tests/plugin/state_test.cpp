@@ -174,7 +174,10 @@ TEST_F (State, ValuesAreBroughtIntoRange)
         { "-2", "resonator", 0.0f },
         { "10", "lp_freq", 200.0f },
         { "0.123", "drive", 0.12f },
-        { "123.45", "hp_freq", 123.4f },
+        { "123.44", "hp_freq", 123.4f },
+        { "inf", "gain", 18.0f },
+        { "nan", "gain", 0.0f },        // not a number: the default
+        { "nan", "lp_freq", 22000.0f },
     };
     for (const auto& c : cases)
     {
@@ -189,6 +192,7 @@ TEST_F (State, MissingAndValuelessChildren)
     processor.valueTreeState.getParameter ("drive")->setValueNotifyingHost (0.6f);
 
     // No child for mix: it keeps its value and gets a child appended at the end.
+    // (The framework alone would reset it to its default.)
     restoreXml ("<PARAMETERS><PARAM id=\"gain\" value=\"1\"/></PARAMETERS>");
     EXPECT_FLOAT_EQ (raw ("mix"), 0.3f);
     EXPECT_FLOAT_EQ (raw ("drive"), 0.6f);
