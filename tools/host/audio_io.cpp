@@ -1,0 +1,124 @@
+// Reads audio files and writes WAV results all-or-nothing.
+#include "audio_io.h"
+
+#include "host_error.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace vhost
+{
+namespace fs = std::filesystem;
+
+AudioFileData readAudioFile (const std::string& path)
+{
+    std::error_code error;
+    if (! fs::exists (path, error))
+        throw UsageError ("no such input file: " + path);
+    if (fs::is_directory (path, error))
+        throw UsageError ("input is a directory, not an audio file: " + path);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path)));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        throw UsageError ("not an audio file in a known format (WAV, AIFF, FLAC, Ogg Vorbis): " + path);
+
+    if (reader->lengthInSamples > std::numeric_limits<int>::max())
+        throw UsageError ("input file is too long: " + path);
+
+    AudioFileData data;
+    data.sampleRate = reader->sampleRate;
+    data.formatName = reader->getFormatName().toStdString();
+    data.bitsPerSample = (int) reader->bitsPerSample;
+    data.floatingPoint = reader->usesFloatingPointData;
+    data.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&data.samples, 0, (int) reader->lengthInSamples, 0, true, true))
+        throw UsageError ("could not read the samples of " + path);
+    return data;
+}
+
+namespace
+{
+juce::File absoluteFile (const std::string& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+}
+
+template <typename WriteFunction>
+void replaceWhenWritten (const std::string& path, WriteFunction&& write)
+{
+    const auto target = absoluteFile (path);
+    if (! target.getParentDirectory().isDirectory())
+        throw UsageError ("output folder does not exist: " + target.getParentDirectory().getFullPathName().toStdString());
+    if (target.isDirectory())
+        throw UsageError ("output is a directory: " + path);
+
+    // Deleted by its destructor unless it has replaced the target.
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    write (temporary.getFile());
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw HostError ("could not replace " + path);
+}
+} // namespace
+
+void writeWavFile (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate, bool asFloat)
+{
+    replaceWhenWritten (path, [&] (const juce::File& file)
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        if (! stream->openedOk())
+            throw HostError ("could not write " + file.getFullPathName().toStdString());
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(),
+                                 asFloat ? 32 : 24, {}, 0));
+        if (writer == nullptr)
+            throw HostError ("could not start a WAV file at " + juce::String (sampleRate).toStdString() + " Hz");
+        stream.release();   // the writer owns it now
+
+        if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) || ! writer->flush())
+            throw HostError ("could not write the samples to " + path);
+    });
+}
+
+void writeFileAtomically (const std::string& path, const std::vector<char>& bytes)
+{
+    replaceWhenWritten (path, [&] (const juce::File& file)
+    {
+        if (! file.replaceWithData (bytes.data(), bytes.size()))
+            throw HostError ("could not write " + path);
+    });
+}
+
+std::vector<char> readWholeFile (const std::string& path, const std::string& whatItIs)
+{
+    std::error_code error;
+    if (! fs::is_regular_file (path, error))
+        throw UsageError ("no such " + whatItIs + ": " + path);
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        throw UsageError ("cannot read " + whatItIs + ": " + path);
+    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw UsageError ("cannot read " + whatItIs + ": " + path);
+    if (bytes.empty())
+        throw UsageError (whatItIs + " is empty: " + path);
+    return bytes;
+}
+
+bool sameFile (const std::string& a, const std::string& b)
+{
+    std::error_code error;
+    if (fs::exists (a, error) && fs::exists (b, error))
+        return fs::equivalent (a, b, error);
+    return fs::weakly_canonical (a, error) == fs::weakly_canonical (b, error);
+}
+} // namespace vhost

@@ -1,0 +1,37 @@
+// Reading audio files in any format JUCE knows and writing WAV results without ever
+// leaving a half-written file behind.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <string>
+#include <vector>
+
+namespace vhost
+{
+struct AudioFileData
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0;
+    std::string formatName;
+    int bitsPerSample = 0;
+    bool floatingPoint = false;
+};
+
+// WAV, AIFF, FLAC and Ogg Vorbis. Throws UsageError when the file is missing or not in a
+// format that can be read.
+AudioFileData readAudioFile (const std::string& path);
+
+// 24-bit integer or 32-bit float WAV. The data goes to a hidden file beside the target,
+// which replaces the target only once complete. Throws HostError.
+void writeWavFile (const std::string& path, const juce::AudioBuffer<float>&, double sampleRate, bool asFloat);
+
+// The same all-or-nothing replacement for arbitrary bytes.
+void writeFileAtomically (const std::string& path, const std::vector<char>& bytes);
+
+// Throws UsageError when the file is missing, unreadable or empty.
+std::vector<char> readWholeFile (const std::string& path, const std::string& whatItIs);
+
+// Whether two paths name the same file (also when the second does not exist yet).
+bool sameFile (const std::string& a, const std::string& b);
+} // namespace vhost

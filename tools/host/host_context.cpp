@@ -1,0 +1,37 @@
+// What the host hands the plug-in: IHostApplication and IComponentHandler.
+#include "host_context.h"
+
+#include "public.sdk/source/vst/utility/stringconvert.h"
+
+namespace vhost
+{
+using namespace Steinberg;
+
+tresult PLUGIN_API HostContext::getName (Vst::String128 name)
+{
+    return Vst::StringConvert::convert ("vornelle-host", name) ? kResultTrue : kInternalError;
+}
+
+tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID) { return kResultTrue; }
+tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID) { return kResultTrue; }
+
+tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID, Vst::ParamValue)
+{
+    ++edits;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
+{
+    restartFlags |= flags;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API ComponentHandler::queryInterface (const TUID queriedIid, void** obj)
+{
+    QUERY_INTERFACE (queriedIid, obj, FUnknown::iid, Vst::IComponentHandler)
+    QUERY_INTERFACE (queriedIid, obj, Vst::IComponentHandler::iid, Vst::IComponentHandler)
+    *obj = nullptr;
+    return kNoInterface;
+}
+} // namespace vhost

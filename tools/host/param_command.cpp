@@ -1,0 +1,121 @@
+// `param`: sets values on the controller and reads back what the controller and the
+// processor make of them.
+#include "commands.h"
+
+#include "command_line.h"
+#include "host_error.h"
+#include "json_writer.h"
+#include "parameter_settings.h"
+#include "plugin_instance.h"
+#include "state_block.h"
+#include "vst3_strings.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace vhost
+{
+namespace
+{
+struct ParameterProbe
+{
+    ParameterEntry parameter;
+    std::string requested;
+    double normalized = 0, readBack = 0, plain = 0;
+    std::string text, stateValue;
+};
+
+// The processor's own value, as it writes it into its state: the one place a host sees
+// the value in the parameter's units rather than on the 0..1 scale.
+std::string valueInState (const PluginInstance& plugin, const ParameterEntry& parameter)
+{
+    const auto state = plugin.saveState();
+    if (isBypass (parameter))
+    {
+        const auto bypass = splitState (state).bypass;
+        return bypass ? (*bypass ? "1" : "0") : "";
+    }
+    if (const auto values = parameterValuesInState (state))
+        for (const auto& [stringId, value] : *values)
+            if (paramIdForStringId (stringId) == parameter.id)
+                return value;
+    return {};
+}
+} // namespace
+
+int runParam (const std::vector<std::string>& arguments)
+{
+    const ParsedArguments parsed (arguments, { { "--json", "--plain" }, { "--bundle" } }, "param");
+    auto words = parsed.positional();
+    const auto bundle = pickBundle (words, parsed.all ("--bundle"));
+    if (words.empty())
+        throw UsageError ("param needs at least one ID=VALUE");
+
+    std::vector<ParameterSetting> settings;
+    for (const auto& word : words)
+        settings.push_back (parseSetting (word));
+
+    auto module = Vst3Module::open (bundle);
+    PluginInstance plugin (*module);
+    const auto parameters = plugin.parameters();
+
+    std::vector<ParameterProbe> probes;
+    for (const auto& setting : settings)
+    {
+        ParameterProbe probe;
+        probe.parameter = findParameter (parameters, setting.name);
+        probe.requested = setting.value;
+        if (parsed.has ("--plain"))
+        {
+            probe.normalized = normalizedForValue (plugin, probe.parameter, setting.value);
+        }
+        else
+        {
+            const auto number = parseNumber (setting.value);
+            if (! number || *number < 0 || *number > 1)
+                throw UsageError ("'" + setting.value + "' is not a normalized value from 0 to 1 (for "
+                                  + probe.parameter.title + "; use --plain for values in units or choice names)");
+            probe.normalized = *number;
+        }
+
+        plugin.setParameterOnController (probe.parameter.id, probe.normalized);
+        probe.readBack = plugin.controller().getParamNormalized (probe.parameter.id);
+        probe.plain = plugin.controller().normalizedParamToPlain (probe.parameter.id, probe.normalized);
+        probe.text = plugin.parameterText (probe.parameter.id, probe.normalized);
+        probe.stateValue = valueInState (plugin, probe.parameter);
+        probes.push_back (probe);
+    }
+
+    if (parsed.has ("--json"))
+    {
+        JsonWriter json (std::cout);
+        json.beginObject().key ("changes").beginArray();
+        for (const auto& p : probes)
+            json.beginObject()
+                .field ("id", p.parameter.id)
+                .field ("idHex", hexWord (p.parameter.id))
+                .field ("title", p.parameter.title)
+                .field ("units", p.parameter.units)
+                .field ("requested", p.requested)
+                .field ("normalized", p.normalized)
+                .field ("readBack", p.readBack)
+                .field ("plain", p.plain)
+                .field ("text", p.text)
+                .field ("stateValue", p.stateValue)
+                .endObject();
+        json.endArray().endObject();
+        return 0;
+    }
+
+    for (const auto& p : probes)
+    {
+        char line[512];
+        std::snprintf (line, sizeof (line), "%-10s %-10s normalized %-10.8g read back %-10.8g plain %-10.8g text \"%s\"%s%s  state value %s\n",
+                       p.parameter.title.c_str(), hexWord (p.parameter.id).c_str(), p.normalized, p.readBack, p.plain,
+                       p.text.c_str(), p.parameter.units.empty() ? "" : " ", p.parameter.units.c_str(),
+                       p.stateValue.empty() ? "(none)" : p.stateValue.c_str());
+        std::cout << line;
+    }
+    return 0;
+}
+} // namespace vhost

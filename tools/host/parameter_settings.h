@@ -1,0 +1,42 @@
+// Turns what a user types ("hp_freq=120", "type=Warps Fold", "Bypass=on") into a VST3
+// parameter and a normalized value, using only what the controller tells a host.
+#pragma once
+
+#include "plugin_instance.h"
+
+#include <string>
+#include <vector>
+
+namespace vhost
+{
+// The VST3 parameter ID that JUCE-built plug-ins derive from a string parameter ID:
+// h = 31 * h + c over the characters, in 32 bits, top bit cleared.
+Steinberg::Vst::ParamID paramIdForStringId (const std::string& stringId);
+
+struct ParameterSetting
+{
+    std::string name;    // string ID, title, "Bypass"/"byps" or a VST3 ID number
+    std::string value;   // in the parameter's units, a choice name or index, or on/off
+};
+
+// "ID=VALUE"; throws UsageError without '=' or with an empty side.
+ParameterSetting parseSetting (const std::string& assignment);
+
+struct ResolvedSetting
+{
+    ParameterEntry parameter;
+    ParameterSetting requested;
+    double normalized = 0;
+    std::string text;    // the controller's text for the normalized value, units not included
+};
+
+// Each of these throws UsageError with one line naming what was wrong.
+ParameterEntry findParameter (const std::vector<ParameterEntry>&, const std::string& name);
+double normalizedForValue (const PluginInstance&, const ParameterEntry&, const std::string& value);
+ResolvedSetting resolveSetting (const PluginInstance&, const std::vector<ParameterEntry>&, const ParameterSetting&);
+
+// Strict number parsing: the whole text, finite. Empty optional otherwise.
+std::optional<double> parseNumber (const std::string& text);
+
+bool isBypass (const ParameterEntry&);
+} // namespace vhost

@@ -1,0 +1,50 @@
+// Streams audio through a loaded effect the way a host renders a track: state, then
+// settings (on the controller and as parameter changes at the start of the first block),
+// processing set-up, activation, and process() block after block.
+#pragma once
+
+#include "parameter_settings.h"
+#include "plugin_instance.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vhost
+{
+struct RenderRequest
+{
+    juce::AudioBuffer<float> input;              // one channel (fed to both) or two
+    double sampleRate = 48000;
+    int blockSize = 512;                         // the last block may be shorter
+    Steinberg::int32 processMode = Steinberg::Vst::kOffline;
+    std::vector<ParameterSetting> settings;      // applied after the state
+    std::optional<std::vector<char>> state;      // a stream saved by the component
+    std::function<void (int done, int total)> progress;
+};
+
+struct RenderResult
+{
+    juce::AudioBuffer<float> output;             // two channels, as long as the input
+    std::vector<ResolvedSetting> applied;
+    std::vector<char> stateAfter;                // the component's state after the last block
+    double processSeconds = 0;                   // wall-clock time of the process() calls
+};
+
+// Throws UsageError for a bad request (block size, rate, channel count, settings, state)
+// and HostError when the plug-in fails.
+RenderResult renderWithInstance (PluginInstance&, const RenderRequest&);
+
+// Loads the module, makes one instance, renders, and unloads again.
+RenderResult renderThroughModule (const std::string& bundlePath, const RenderRequest&);
+
+juce::AudioBuffer<float> renderThroughModule (const std::string& bundlePath, const juce::AudioBuffer<float>& input,
+                                              double sampleRate, int blockSize,
+                                              const std::vector<ParameterSetting>& settings = {});
+
+// Checks that do not need the module, so a bad command line fails before loading it.
+void validateRenderShape (int numChannels, double sampleRate, int blockSize);
+} // namespace vhost

@@ -1,0 +1,226 @@
+// `render`: streams a file (or the demo signal) through the plug-in into a WAV file and
+// prints a one-screen summary.
+#include "commands.h"
+
+#include "audio_io.h"
+#include "command_line.h"
+#include "demo_signal.h"
+#include "host_error.h"
+#include "render.h"
+#include "signal_levels.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+namespace vhost
+{
+namespace
+{
+struct RenderCommandLine
+{
+    std::string bundle, input, output, stateIn, stateOut;
+    std::vector<ParameterSetting> settings;
+    std::optional<double> rate;
+    int blockSize = 512;
+    bool asFloat = false;
+    bool realtime = false;
+};
+
+bool endsWithWav (const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    auto tail = path.substr (path.size() - 4);
+    std::transform (tail.begin(), tail.end(), tail.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    return tail == ".wav";
+}
+
+RenderCommandLine parseRenderArguments (const std::vector<std::string>& arguments)
+{
+    const ParsedArguments parsed (arguments,
+                                  { { "--float", "--realtime", "--offline" },
+                                    { "--set", "--state", "--save-state", "--block", "--rate", "--bundle" } },
+                                  "render");
+    RenderCommandLine line;
+    auto words = parsed.positional();
+    line.bundle = pickBundle (words, parsed.all ("--bundle"));
+
+    if (words.empty())
+        throw UsageError ("render needs an OUTPUT file");
+    if (words.size() > 2)
+        throw UsageError ("render takes [INPUT] OUTPUT [BUNDLE], got an extra '" + words[2] + "'");
+    line.output = words.back();
+    if (words.size() == 2)
+        line.input = words.front();
+
+    if (! endsWithWav (line.output))
+        throw UsageError ("OUTPUT must be a .wav file: " + line.output);
+    if (! line.input.empty() && sameFile (line.input, line.output))
+        throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
+
+    if (auto block = parsed.last ("--block"))
+        line.blockSize = parseWholeNumber (*block, "--block");
+    if (line.blockSize <= 0)
+        throw UsageError ("--block must be at least 1, got " + std::to_string (line.blockSize));
+    if (auto rate = parsed.last ("--rate"))
+        line.rate = parsePositiveNumber (*rate, "--rate");
+
+    for (const auto& assignment : parsed.all ("--set"))
+        line.settings.push_back (parseSetting (assignment));
+
+    line.stateIn = parsed.last ("--state").value_or ("");
+    line.stateOut = parsed.last ("--save-state").value_or ("");
+    for (const auto* audioFile : { &line.input, &line.output })
+        if (! line.stateOut.empty() && ! audioFile->empty() && sameFile (line.stateOut, *audioFile))
+            throw UsageError ("--save-state would overwrite " + *audioFile);
+
+    line.asFloat = parsed.has ("--float");
+    line.realtime = parsed.has ("--realtime") && ! parsed.has ("--offline");
+    return line;
+}
+
+// Progress on a terminal only; logs and pipes get just the summary.
+class ProgressLine
+{
+public:
+    ProgressLine() : enabled (isatty (STDERR_FILENO) != 0) {}
+    ~ProgressLine() { finish(); }
+
+    void update (int done, int total)
+    {
+        if (! enabled || total <= 0)
+            return;
+        const auto percent = (int) ((long long) done * 100 / total);
+        if (percent == lastPercent)
+            return;
+        lastPercent = percent;
+        std::fprintf (stderr, "\rrendering %3d%%", percent);
+        std::fflush (stderr);
+    }
+
+    void finish()
+    {
+        if (enabled && lastPercent >= 0)
+            std::fprintf (stderr, "\r              \r");
+        lastPercent = -1;
+    }
+
+private:
+    bool enabled;
+    int lastPercent = -1;
+};
+
+std::string decibels (double value)
+{
+    char text[16];
+    if (std::isinf (value))
+        return value < 0 ? "-inf" : "inf";
+    std::snprintf (text, sizeof (text), "%.1f", value);
+    return text;
+}
+
+void printSummary (const RenderCommandLine& line, const AudioFileData& source, const RenderRequest& request,
+                   const RenderResult& result, std::ostream& out)
+{
+    const auto seconds = request.input.getNumSamples() / request.sampleRate;
+    char text[512];
+
+    out << "plug-in   " << line.bundle << "\n";
+    if (line.input.empty())
+        std::snprintf (text, sizeof (text), "input     demo signal, %.2f s, 2 ch\n", seconds);
+    else
+        std::snprintf (text, sizeof (text), "input     %s (%s, %d-bit%s, %d ch, %.0f Hz), %.2f s\n", line.input.c_str(),
+                       source.formatName.c_str(), source.bitsPerSample, source.floatingPoint ? " float" : "",
+                       source.samples.getNumChannels(), source.sampleRate, seconds);
+    out << text;
+    if (! line.input.empty() && source.samples.getNumChannels() == 1)
+        out << "          mono, fed to both channels\n";
+    if (! line.input.empty() && std::abs (source.sampleRate - request.sampleRate) > 0.5)
+        out << "          processed at " << request.sampleRate << " Hz without resampling\n";
+
+    std::snprintf (text, sizeof (text), "output    %s (WAV, %s, 2 ch, %.0f Hz)\n", line.output.c_str(),
+                   line.asFloat ? "32-bit float" : "24-bit", request.sampleRate);
+    out << text;
+    std::snprintf (text, sizeof (text), "process   %.0f Hz, blocks of %d, %s, 32-bit float\n", request.sampleRate,
+                   request.blockSize, line.realtime ? "realtime" : "offline");
+    out << text;
+    if (! line.stateIn.empty())
+        out << "state     loaded from " << line.stateIn << "\n";
+    if (! line.stateOut.empty())
+        out << "state     saved to " << line.stateOut << "\n";
+
+    if (! result.applied.empty())
+    {
+        out << "settings\n";
+        for (const auto& s : result.applied)
+        {
+            std::snprintf (text, sizeof (text), "  %-10s = %s%s%s   (normalized %.6g)\n", s.parameter.title.c_str(),
+                           s.text.c_str(), s.parameter.units.empty() ? "" : " ", s.parameter.units.c_str(), s.normalized);
+            out << text;
+        }
+    }
+
+    const auto inLevels = measureLevels (request.input);
+    const auto outLevels = measureLevels (result.output);
+    out << "levels    (dBFS)   peak L   peak R    RMS L    RMS R\n";
+    const auto row = [&] (const char* label, const std::vector<ChannelLevels>& levels)
+    {
+        const auto& left = levels[0];
+        const auto& right = levels.size() > 1 ? levels[1] : levels[0];
+        std::snprintf (text, sizeof (text), "  %-14s %8s %8s %8s %8s\n", label, decibels (left.peakDb).c_str(),
+                       decibels (right.peakDb).c_str(), decibels (left.rmsDb).c_str(), decibels (right.rmsDb).c_str());
+        out << text;
+    };
+    row ("in", inLevels);
+    row ("out", outLevels);
+
+    const auto speed = result.processSeconds > 0 ? seconds / result.processSeconds : 0.0;
+    std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", result.processSeconds, speed);
+    out << text;
+}
+} // namespace
+
+int runRender (const std::vector<std::string>& arguments)
+{
+    const auto line = parseRenderArguments (arguments);
+
+    AudioFileData source;
+    RenderRequest request;
+    if (line.input.empty())
+    {
+        request.sampleRate = line.rate.value_or (48000.0);
+        request.input = makeDemoSignal (request.sampleRate);
+    }
+    else
+    {
+        source = readAudioFile (line.input);
+        request.sampleRate = line.rate.value_or (source.sampleRate);
+        request.input = source.samples;
+    }
+    request.blockSize = line.blockSize;
+    request.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
+    request.settings = line.settings;
+    if (! line.stateIn.empty())
+        request.state = readWholeFile (line.stateIn, "state file");
+    validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
+
+    ProgressLine progress;
+    request.progress = [&progress] (int done, int total) { progress.update (done, total); };
+
+    const auto result = renderThroughModule (line.bundle, request);
+    progress.finish();
+
+    // Nothing is replaced before the render has succeeded.
+    writeWavFile (line.output, result.output, request.sampleRate, line.asFloat);
+    if (! line.stateOut.empty())
+        writeFileAtomically (line.stateOut, result.stateAfter);
+
+    printSummary (line, source, request, result, std::cout);
+    return 0;
+}
+} // namespace vhost
