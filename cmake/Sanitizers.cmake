@@ -1,6 +1,29 @@
-# VORNELLE_SANITIZE=address,undefined or thread: instruments every target, JUCE included.
+# VORNELLE_SANITIZE=address,undefined or thread instruments every target we compile,
+# JUCE included. VORNELLE_FUZZ (clang only) adds libFuzzer coverage to the same build so
+# the fuzz targets can share it.
 set(VORNELLE_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined | thread | empty")
+option(VORNELLE_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+
 if(VORNELLE_SANITIZE)
     add_compile_options(-fsanitize=${VORNELLE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${VORNELLE_SANITIZE})
 endif()
+
+if(VORNELLE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VORNELLE_FUZZ needs clang (libFuzzer): configure with CMAKE_CXX_COMPILER=clang++")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# A plug-in module is loaded into a host process; with clang the sanitizer runtime lives
+# in that executable, so the module must be allowed to leave its symbols unresolved.
+function(vornelle_allow_sanitizer_runtime_from_host target)
+    if(VORNELLE_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND TARGET ${target})
+        get_target_property(options ${target} LINK_OPTIONS)
+        if(options)
+            list(REMOVE_ITEM options "-Wl,--no-undefined")
+            set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}")
+        endif()
+    endif()
+endfunction()

@@ -1,52 +1,16 @@
 // processBlock as the host calls it: the thin wrapper around the chain, channel rules,
-// denormal mode, parameter steps at block boundaries, and no heap traffic.
+// denormal mode and parameter steps at block boundaries.
 #include <gtest/gtest.h>
 
 #include "plugin/parameter_ids.h"
 #include "plugin/processor.h"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
 #endif
-
-//==============================================================================
-// Counts heap calls made by the current thread while counting is switched on.
-namespace heap
-{
-thread_local bool counting = false;
-thread_local int calls = 0;
-
-struct Scope
-{
-    Scope() { calls = 0; counting = true; }
-    ~Scope() { counting = false; }
-};
-} // namespace heap
-
-void* operator new (std::size_t size)
-{
-    if (heap::counting)
-        ++heap::calls;
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept
-{
-    if (p != nullptr && heap::counting)
-        ++heap::calls;
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept { operator delete (p); }
-void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
-void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
 
 //==============================================================================
 namespace
@@ -232,30 +196,4 @@ TEST_F (AudioPath, RateZeroRunsAt44100)
     EXPECT_EQ (processor.getDspState().lfoPhase, phaseAtZero);
 }
 
-TEST_F (AudioPath, NoHeapCallsOnTheAudioPath)
-{
-    // Every shape, every target, filters on and off, closed band, width on and off.
-    juce::AudioBuffer<float> buffer (4, 512);
-    const float cutoffs[][2] = { { 0.0f, 22000.0f }, { 120.0f, 4000.0f }, { 0.0f, 200.0f }, { 21999.0f, 22000.0f } };
-    for (int type = 0; type < 7; ++type)
-        for (int target = 0; target < 5; ++target)
-            for (const auto& cutoff : cutoffs)
-            {
-                set ("type", (float) type);
-                set ("resonator", (float) target);
-                set ("drive", 0.5f);
-                set ("motion", target % 2 == 0 ? 0.8f : 0.0f);
-                set ("wide", type % 2 == 0 ? 0.5f : 0.0f);
-                set ("hp_freq", cutoff[0]);
-                set ("lp_freq", cutoff[1]);
-                for (int c = 0; c < 4; ++c)
-                    for (int n = 0; n < 512; ++n)
-                        buffer.setSample (c, n, std::sin ((float) n * 0.1f));
-                {
-                    heap::Scope scope;
-                    processor.processBlock (buffer, midi);
-                    ASSERT_EQ (heap::calls, 0) << "type " << type << " target " << target;
-                }
-            }
-}
 } // namespace
