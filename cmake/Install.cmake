@@ -1,13 +1,42 @@
-# Installs the VST3 bundle. Per user (~/.vst3) unless CMAKE_INSTALL_PREFIX is given
-# explicitly, in which case it goes to <prefix>/lib/vst3 as Linux hosts expect.
+# Installs the plug-in bundles and the standalone app where hosts and desktops look.
+#
+# Without an explicit CMAKE_INSTALL_PREFIX the install is per user: the prefix is $HOME
+# and the bundles go to ~/.vst3 and ~/.lv2, the app to ~/.local/bin. With any other
+# prefix (e.g. /usr, and always when CPack builds the .deb) the system layout applies:
+# <prefix>/lib/vst3, <prefix>/lib/lv2, <prefix>/bin, <prefix>/share/applications.
+# The layout is chosen when the install runs, so one build serves both.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
-    set(VORNELLE_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where the VST3 bundle is installed")
-else()
-    set(VORNELLE_VST3_INSTALL_DIR "${CMAKE_INSTALL_PREFIX}/lib/vst3" CACHE PATH "Where the VST3 bundle is installed")
+    set(CMAKE_INSTALL_PREFIX "$ENV{HOME}" CACHE PATH "Install prefix ($HOME: per-user install)" FORCE)
 endif()
 
-get_target_property(_vornelle_vst3_dir VornelleFilters_VST3 LIBRARY_OUTPUT_DIRECTORY)
-install(DIRECTORY "${_vornelle_vst3_dir}/Vornelle Filters.vst3"
-        DESTINATION "${VORNELLE_VST3_INSTALL_DIR}"
-        USE_SOURCE_PERMISSIONS
-        COMPONENT vst3)
+install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"\$ENV{HOME}\")
+        set(VORNELLE_VST3_DEST .vst3)
+        set(VORNELLE_LV2_DEST .lv2)
+        set(VORNELLE_BIN_DEST .local/bin)
+        set(VORNELLE_APPS_DEST .local/share/applications)
+    else()
+        set(VORNELLE_VST3_DEST lib/vst3)
+        set(VORNELLE_LV2_DEST lib/lv2)
+        set(VORNELLE_BIN_DEST bin)
+        set(VORNELLE_APPS_DEST share/applications)
+    endif()
+" ALL_COMPONENTS)
+
+set(_vornelle_artefacts "${CMAKE_BINARY_DIR}/VornelleFilters_artefacts/$<CONFIG>")
+
+install(DIRECTORY "${_vornelle_artefacts}/VST3/Vornelle Filters.vst3"
+        DESTINATION "\${VORNELLE_VST3_DEST}" USE_SOURCE_PERMISSIONS COMPONENT vst3)
+install(DIRECTORY "${_vornelle_artefacts}/LV2/Vornelle Filters.lv2"
+        DESTINATION "\${VORNELLE_LV2_DEST}" USE_SOURCE_PERMISSIONS COMPONENT lv2)
+install(PROGRAMS "${_vornelle_artefacts}/Standalone/Vornelle Filters"
+        DESTINATION "\${VORNELLE_BIN_DEST}" RENAME vornelle-filters COMPONENT standalone)
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/../packaging/linux/vornelle-filters.desktop"
+        DESTINATION "\${VORNELLE_APPS_DEST}" COMPONENT standalone)
+
+# `cmake --build <dir> --target uninstall` removes what the last install wrote.
+add_custom_target(uninstall
+    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake" "${CMAKE_BINARY_DIR}/install_manifest.txt"
+    COMMENT "Removing the installed files listed in install_manifest.txt")
+
+include(Package)
