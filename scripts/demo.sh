@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the plug-in and its tools, installs the VST3 bundle
-# for the current user (~/.vst3) and renders the built-in demo through the installed
+# Sets up what is missing, builds the plug-in and its tools, installs the VST3 and LV2
+# bundles and the standalone app for the current user (~/.vst3, ~/.lv2, ~/.local/bin)
+# and renders the built-in demo through the installed
 # bundle into vornelle-demo.wav in the current folder (or the path given).
 #   scripts/demo.sh [OUTPUT.wav] [--set ID=VALUE ...]
 set -euo pipefail
@@ -13,10 +14,14 @@ case "$output" in /*) ;; *) output="$here/$output" ;; esac
 
 scripts/bootstrap.sh >/dev/null
 cmake --preset release
-cmake --build --preset release --target VornelleFilters_VST3 vornelle-host
-cmake --install build/release --component vst3
+cmake --build --preset release --target VornelleFilters_All vornelle-host
+for component in vst3 lv2 standalone; do
+    cmake --install build/release --component "$component"
+done
 
-bundle=$(cmake -L -N build/release | sed -n 's/^VORNELLE_VST3_INSTALL_DIR:PATH=//p')/"Vornelle Filters.vst3"
+prefix=$(cmake -L -N build/release | sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p')
+if [ "$prefix" = "$HOME" ]; then bundle="$HOME/.vst3/Vornelle Filters.vst3"
+else bundle="$prefix/lib/vst3/Vornelle Filters.vst3"; fi
 build/release/tools/host/vornelle-host render "$output" "$@" "$bundle"
 echo
 echo "Installed: $bundle"
