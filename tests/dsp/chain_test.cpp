@@ -355,14 +355,17 @@ TEST_F(Chain, SilenceAfterALoudResonantPassageFallsSilentAtOnce)
         l[n] = static_cast<float>(std::sin(2.0 * 3.14159265358979 * 1000.0 * n / 44100.0));
     load(l, l);
     run(p);
-    bool reset = false;
-    for (int n = 2000; n < 4000; ++n) {
-        ASSERT_LE(std::fabs(left[n]), 0.25f) << "n " << n;
-        if (reset)
-            ASSERT_TRUE(sameFloat(left[n], 0.0f)) << "n " << n;
-        reset = reset || state.lpState[0].low == 0.0f || left[n] == 0.0f;
+    ASSERT_GT(std::fabs(left[1999]), 0.25f);  // it was ringing loudly when the input stopped
+    // Whatever rings on below 0.25 may fade; the first louder sample is replaced by 0 and
+    // the memories are cleared, so from there on the silent input gives exact silence.
+    int firstZero = 2000;
+    while (firstZero < 4000 && left[firstZero] != 0.0f) {
+        ASSERT_LE(std::fabs(left[firstZero]), 0.25f) << "n " << firstZero;
+        ++firstZero;
     }
-    EXPECT_TRUE(reset);
+    ASSERT_LT(firstZero, 4000);
+    for (int n = firstZero; n < 4000; ++n)
+        ASSERT_TRUE(sameFloat(left[n], 0.0f)) << "n " << n;
     EXPECT_TRUE(allZeroMemories(state));
 }
 
@@ -634,10 +637,13 @@ TEST_F(Chain, EmptyBlockOrMissingChannelTouchesNothing)
     state.lfoPhase = 1.0f;
     const DspState before = state;
     float l[4] = { 0.5f, 2.0f, kNaN, -3.0f }, r[4] = { 0.1f, 0.2f, 0.3f, 0.4f };
-    processStereoBlock(state, p, l, r, 0);
-    processStereoBlock(state, p, l, r, -5);
-    processStereoBlock(state, p, nullptr, r, 4);
-    processStereoBlock(state, p, l, nullptr, 4);
+    for (float lpFreq : { 3000.0f, 200.0f }) {  // a closed band must not clear the memories either
+        p.lpFreq = lpFreq;
+        processStereoBlock(state, p, l, r, 0);
+        processStereoBlock(state, p, l, r, -5);
+        processStereoBlock(state, p, nullptr, r, 4);
+        processStereoBlock(state, p, l, nullptr, 4);
+    }
     EXPECT_TRUE(sameState(state, before));
     EXPECT_TRUE(l[0] == 0.5f && l[1] == 2.0f && std::isnan(l[2]) && l[3] == -3.0f);
     EXPECT_TRUE(r[0] == 0.1f && r[1] == 0.2f && r[2] == 0.3f && r[3] == 0.4f);

@@ -163,7 +163,7 @@ TEST(MotionTargets, EachTargetFollowsItsRuleAndClamps)
     }
 }
 
-TEST(MotionTargets, UntouchedValuesPassBitForBit)
+TEST(MotionTargets, OnlyTheSelectedTargetMovesAndTheRestPassBitForBit)
 {
     MotionTargets base;
     base.hpCoeff = 0.123456f;
@@ -173,14 +173,11 @@ TEST(MotionTargets, UntouchedValuesPassBitForBit)
     for (int target = -1; target <= 6; ++target) {
         base.targetIndex = target;
         const ModulatedValues got = applyMotion(base, 0.77f);
-        if (target != 0 && target != 1)
-            EXPECT_EQ(got.hpCoeff, base.hpCoeff) << target;
-        if (target != 0 && target != 2)
-            EXPECT_EQ(got.lpCoeff, base.lpCoeff) << target;
-        if (target != 3)
-            EXPECT_EQ(got.drive, base.drive) << target;
-        if (target != 4)
-            EXPECT_EQ(got.width, base.wide) << target;
+        const bool movesHp = target == 0 || target == 1, movesLp = target == 0 || target == 2;
+        EXPECT_EQ(got.hpCoeff == base.hpCoeff, !movesHp) << target;
+        EXPECT_EQ(got.lpCoeff == base.lpCoeff, !movesLp) << target;
+        EXPECT_EQ(got.drive == base.drive, target != 3) << target;
+        EXPECT_EQ(got.width == base.wide, target != 4) << target;
     }
 }
 

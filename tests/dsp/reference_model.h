@@ -6,12 +6,22 @@
 // under test must agree with this bit for bit, in any build type and on any target.
 #pragma once
 
+#include <math.h>
+
 #include <cmath>
 #include <limits>
 
 namespace vornelle::test::ref {
 
 using vf = volatile float;
+
+// The platform's maths functions, called through volatile pointers so the compiler can
+// neither fold them at compile time nor swap them for a relative (powf(2, x) for exp2f).
+inline float libTanh(float x) { float (*volatile f)(float) = ::tanhf; return f(x); }
+inline float libSin(float x) { float (*volatile f)(float) = ::sinf; return f(x); }
+inline float libFloor(float x) { float (*volatile f)(float) = ::floorf; return f(x); }
+inline float libFmod(float x, float y) { float (*volatile f)(float, float) = ::fmodf; return f(x, y); }
+inline float libPow(float x, float y) { float (*volatile f)(float, float) = ::powf; return f(x, y); }
 
 constexpr float twoPi = 6.2831855f;
 constexpr float pi = 3.1415927f;
@@ -67,8 +77,8 @@ inline float saturate(float x, float amount, int type)
         vf a6 = 6.0f * a;
         vf k = a6 + 1.0f;
         vf kc = k * c;
-        vf top = std::tanh(static_cast<float>(kc));
-        vf bottom = std::tanh(static_cast<float>(k));
+        vf top = libTanh(kc);
+        vf bottom = libTanh(k);
         vf result = top / bottom;
         return result;
     }
@@ -115,7 +125,7 @@ inline float saturate(float x, float amount, int type)
         vf gainTerm = a7 + 1.0f;
         vf g = gainTerm * c;
         vf p = g + 3.0f;
-        vf rem = std::fmod(static_cast<float>(p), 4.0f);
+        vf rem = libFmod(p, 4.0f);
         float w = rem - 2.0f;
         if (w > 1.0f) {
             vf reflected = 2.0f - w;
@@ -185,7 +195,7 @@ inline float coefficient(float fc, float fs)
     const float c = clampTo(fc, 10.0f, ceiling);
     vf cpi = c * pi;
     vf angle = cpi / fs;
-    vf sine = std::sin(static_cast<float>(angle));
+    vf sine = libSin(angle);
     vf twice = 2.0f * sine;
     return clampTo(twice, 0.0f, 0.72f);
 }
@@ -214,7 +224,7 @@ inline Lfo lfoSetup(float time, float motion, float fs, float phase)
     vf t1 = time + 1.0f;
     vf t2 = t1 * 0.5f;
     const float t = clampTo(t2, 0.0f, 1.0f);
-    vf p = std::pow(175.0f, t);
+    vf p = libPow(175.0f, t);
     vf rate = p * 0.04f;
     vf rate2pi = rate * twoPi;
     vf inc = rate2pi / fs;
@@ -232,7 +242,7 @@ inline float lfoValue(const Lfo& l, int n)
     vf step = nf * l.increment;
     vf phase = step + l.start;
     vf cycles = phase / twoPi;
-    vf whole = std::floor(static_cast<float>(cycles));
+    vf whole = libFloor(cycles);
     vf frac = cycles - whole;
     float triangle;
     if (frac < 0.5f) {
@@ -279,7 +289,7 @@ inline Modulated lfoApply(float hpCoeff, float lpCoeff, float drive, float wide,
     Modulated m { hpCoeff, lpCoeff, drive, wide };
     if (target == 0 || target == 1 || target == 2) {
         vf exponent = modValue * 2.25f;
-        vf ratio = std::pow(2.0f, static_cast<float>(exponent));
+        vf ratio = libPow(2.0f, exponent);
         if (target != 2 && !hpOff) {
             vf hp = ratio * hpCoeff;
             m.hp = clampTo(hp, 0.0f, 0.72f);
@@ -324,7 +334,7 @@ inline void block(State& st, const Params& p, float* left, float* right, int num
     const float hpCoeff = hpOff ? 0.0f : coefficient(p.hpFreq, fs);
     const float lpCoeff = lpOff ? 0.0f : coefficient(p.lpFreq, fs);
     vf gainDb20 = p.gain / 20.0f;
-    vf gainLinear = std::pow(10.0f, static_cast<float>(gainDb20));
+    vf gainLinear = libPow(10.0f, gainDb20);
     const int typeIndex = nearest(p.type);
     const int target = nearest(p.resonator);
     const Lfo lfo = lfoSetup(p.time, p.motion, fs, st.lfoPhase);
