@@ -1,0 +1,18 @@
+# Fails when a binary defines or references the plug-in's own classes. Also fails when nm
+# sees no symbols at all, which would make the check pass for nothing.
+foreach(binary IN LISTS BINARIES)
+    execute_process(COMMAND nm -C "${binary}" OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "nm failed on ${binary}")
+    endif()
+    if(NOT symbols MATCHES "vhost::Vst3Module::open")
+        message(FATAL_ERROR "nm shows no host symbols in ${binary}; is it stripped?")
+    endif()
+    foreach(forbidden VornelleFiltersAudioProcessor VornelleLookAndFeel createPluginFilter)
+        string(FIND "${symbols}" "${forbidden}" position)
+        if(NOT position EQUAL -1)
+            message(FATAL_ERROR "${binary} carries ${forbidden}: it must load the plug-in through the module")
+        endif()
+    endforeach()
+    message(STATUS "${binary}: no plug-in classes")
+endforeach()

@@ -1,0 +1,64 @@
+// Shared pieces of the host tests: the built bundle, a module opened once per suite,
+// scratch folders, WAV fixtures and a runner for the vornelle-host executable.
+#pragma once
+
+#include "module_loader.h"
+#include "plugin_instance.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vhost::test
+{
+std::string bundlePath();
+std::string toolPath();
+
+// The module stays loaded for a whole suite, as a host keeps it for a session.
+class ModuleTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static Vst3Module& module();
+    static std::unique_ptr<PluginInstance> newInstance();
+
+private:
+    static std::unique_ptr<Vst3Module> loaded;
+};
+
+// A fresh folder under the system's temp folder, removed again with everything in it.
+class ScratchFolder
+{
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    std::filesystem::path operator/ (const std::string& name) const { return path / name; }
+    std::vector<std::string> fileNames() const;   // sorted, hidden files included
+
+    const std::filesystem::path path;
+};
+
+// Two channels that tell left from right and one block from the next: a ramp on the
+// left, a sine on the right.
+juce::AudioBuffer<float> distinctStereo (int numSamples);
+
+void writeWav (const std::filesystem::path&, const juce::AudioBuffer<float>&, double sampleRate, int bits);
+juce::AudioBuffer<float> readWav (const std::filesystem::path&, double* sampleRate = nullptr, int* bits = nullptr);
+std::vector<char> fileBytes (const std::filesystem::path&);
+
+struct ToolRun
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs vornelle-host with these arguments in the given folder.
+ToolRun runTool (const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);
+
+::testing::AssertionResult buffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+} // namespace vhost::test

@@ -1,0 +1,208 @@
+// The vornelle-host executable: renders, its refusals, and the JSON it prints.
+#include "host_test_support.h"
+
+#include "parameter_settings.h"
+#include "state_block.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace vhost::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+class RenderCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeWav (folder / "in.wav", distinctStereo (4800), 48000, 24);
+        juce::AudioBuffer<float> mono (1, 2400);
+        mono.copyFrom (0, 0, distinctStereo (2400), 1, 0, 2400);
+        writeWav (folder / "mono.wav", mono, 44100, 32);
+        std::ofstream (folder / "notes.txt") << "not audio\n";
+        std::ofstream (folder / "fake.so") << "not a module\n";
+        fs::create_directory (folder / "Empty.vst3");
+        fixtures = folder.fileNames();
+    }
+
+    ToolRun run (const std::vector<std::string>& arguments) { return runTool (arguments, folder.path); }
+
+    ScratchFolder folder;
+    std::vector<std::string> fixtures;
+};
+
+TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
+{
+    struct Case { std::vector<std::string> arguments; const char* messagePart; };
+    const Case cases[] = {
+        { { "render", "missing.wav", "out.wav" }, "no such input file" },
+        { { "render", "notes.txt", "out.wav" }, "not an audio file" },
+        { { "render", "in.wav", "out.wav", "--set", "nosuch=1" }, "unknown parameter" },
+        { { "render", "in.wav", "out.wav", "--set", "type=Fuzz" }, "unknown choice" },
+        { { "render", "in.wav", "out.wav", "--set", "gain=loud" }, "not a number" },
+        { { "render", "in.wav", "out.wav", "--set", "gain" }, "expected ID=VALUE" },
+        { { "render", "in.wav", "out.wav", "--state", "missing.state" }, "no such state file" },
+        { { "render", "in.wav", "out.wav", "--state", "notes.txt" }, "not a state" },
+        { { "render", "in.wav", "out.wav", "--block", "0" }, "--block must be at least 1" },
+        { { "render", "in.wav", "out.wav", "--block", "-64" }, "--block must be at least 1" },
+        { { "render", "in.wav", "out.wav", "--block", "lots" }, "--block must be a whole number" },
+        { { "render", "in.wav", "out.wav", "--rate", "0" }, "--rate must be above 0" },
+        { { "render", "in.wav", "in.wav" }, "OUTPUT is the INPUT" },
+        { { "render", "in.wav", "./in.wav" }, "OUTPUT is the INPUT" },
+        { { "render", "in.wav", "out.flac" }, "must be a .wav file" },
+        { { "render", "in.wav", "out.wav", "--frobnicate" }, "unknown option --frobnicate" },
+        { { "render" }, "needs an OUTPUT" },
+        { { "render", "in.wav", "out.wav", "no/such/Thing.vst3" }, "no such bundle" },
+        { { "render", "in.wav", "out.wav", "Empty.vst3" }, "not a VST3 bundle" },
+        { { "render", "in.wav", "out.wav", "fake.so" }, "not a loadable VST3 module" },
+        { { "info", "fake.so" }, "not a loadable VST3 module" },
+        { { "frobnicate" }, "unknown command" },
+    };
+
+    const auto inputBefore = fileBytes (folder / "in.wav");
+    for (const auto& c : cases)
+    {
+        std::string line;
+        for (const auto& a : c.arguments)
+            line += a + " ";
+        SCOPED_TRACE (line);
+
+        const auto result = run (c.arguments);
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_NE (result.err.find (c.messagePart), std::string::npos) << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ (result.err.back(), '\n');
+        EXPECT_EQ (folder.fileNames(), fixtures);
+        EXPECT_EQ (fileBytes (folder / "in.wav"), inputBefore);
+    }
+}
+
+TEST_F (RenderCommand, FailedRenderKeepsAnExistingOutput)
+{
+    std::ofstream (folder / "out.wav") << "keep me";
+    const auto result = run ({ "render", "in.wav", "out.wav", "--set", "type=Fuzz" });
+    EXPECT_EQ (result.exitCode, 2);
+    EXPECT_EQ (fileBytes (folder / "out.wav"), (std::vector<char> { 'k', 'e', 'e', 'p', ' ', 'm', 'e' }));
+}
+
+TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
+{
+    struct Case { std::vector<std::string> extra; double rate; int bits; };
+    const Case cases[] = {
+        { {}, 48000, 24 },
+        { { "--rate", "44100", "--float" }, 44100, 32 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        std::vector<std::string> arguments { "render", "demo.wav" };
+        arguments.insert (arguments.end(), c.extra.begin(), c.extra.end());
+        const auto result = run (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.err, "");
+        EXPECT_NE (result.out.find ("demo signal"), std::string::npos) << result.out;
+
+        double rate = 0;
+        int bits = 0;
+        const auto written = readWav (folder / "demo.wav", &rate, &bits);
+        EXPECT_EQ (written.getNumChannels(), 2);
+        EXPECT_EQ (written.getNumSamples(), (int) (6 * c.rate));
+        EXPECT_EQ (rate, c.rate);
+        EXPECT_EQ (bits, c.bits);
+
+        // Only the result is left: no temporary file beside it.
+        auto expected = fixtures;
+        expected.push_back ("demo.wav");
+        std::sort (expected.begin(), expected.end());
+        EXPECT_EQ (folder.fileNames(), expected);
+    }
+}
+
+TEST_F (RenderCommand, MonoFileComesOutOnBothChannels)
+{
+    const auto result = run ({ "render", "mono.wav", "out.wav", "--set", "Bypass=on", "--float", "--block", "100" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    double rate = 0;
+    const auto mono = readWav (folder / "mono.wav");
+    const auto output = readWav (folder / "out.wav", &rate);
+    EXPECT_EQ (rate, 44100);
+    ASSERT_EQ (output.getNumChannels(), 2);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        juce::AudioBuffer<float> one (1, output.getNumSamples());
+        one.copyFrom (0, 0, output, channel, 0, output.getNumSamples());
+        EXPECT_TRUE (buffersEqual (one, mono)) << "channel " << channel;
+    }
+}
+
+TEST_F (RenderCommand, SavedStateCarriesSettingsIntoTheNextRender)
+{
+    ASSERT_EQ (run ({ "render", "in.wav", "a.wav", "--set", "gain=6", "--set", "type=Warps Fold", "--save-state", "a.state" }).exitCode, 0);
+    const auto result = run ({ "render", "in.wav", "b.wav", "--state", "a.state", "--set", "mix=0.5", "--save-state", "b.state" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto values = parameterValuesInState (fileBytes (folder / "b.state"));
+    ASSERT_TRUE (values.has_value());
+    EXPECT_EQ (values->at ("gain"), "6.0");
+    EXPECT_EQ (values->at ("type"), "3.0");
+    EXPECT_EQ (values->at ("mix"), "0.5");
+}
+
+TEST_F (RenderCommand, InfoJsonIsValidAndComplete)
+{
+    const auto result = run ({ "info", "--json" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    juce::var json;
+    ASSERT_TRUE (juce::JSON::parse (juce::String (result.out), json).wasOk()) << result.out;
+    EXPECT_EQ (json["factory"]["vendor"].toString(), "Tormi Lab");
+    EXPECT_EQ ((int) json["factory"]["flags"], 16);
+    ASSERT_EQ (json["classes"].size(), 3);
+    EXPECT_EQ (json["classes"][0]["cid"].toString(), "ABCDEF019182FAEB546F726D566F466C");
+    EXPECT_EQ (json["classes"][2]["cidWords"][1].toString(), "0xC0DEF00D");
+    ASSERT_EQ (json["parameters"].size(), 13);
+    EXPECT_EQ (json["parameters"][12]["idHex"].toString(), "0x62797073");
+    EXPECT_EQ (json["parameters"][8]["defaultText"].toString(), "0.00");
+    EXPECT_EQ (json["buses"].size(), 2);
+
+    const auto& trials = *json["busArrangements"]["trials"].getArray();
+    ASSERT_FALSE (trials.isEmpty());
+    for (const auto& trial : trials)
+    {
+        const bool stereo = trial["input"].toString() == "Stereo" && trial["output"].toString() == "Stereo";
+        EXPECT_EQ ((bool) trial["accepted"], stereo) << trial["input"].toString() << " -> " << trial["output"].toString();
+    }
+    EXPECT_EQ (json["compatibility"]["json"].toString(), "[]");
+}
+
+TEST_F (RenderCommand, ParamReportsControllerAndProcessorViews)
+{
+    const auto result = run ({ "param", "--json", "gain=0.5", "type=0.5", "Bypass=1" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    juce::var json;
+    ASSERT_TRUE (juce::JSON::parse (juce::String (result.out), json).wasOk()) << result.out;
+    const auto& changes = json["changes"];
+    ASSERT_EQ (changes.size(), 3);
+    EXPECT_EQ (changes[0]["stateValue"].toString(), "0.0");
+    EXPECT_EQ (changes[0]["text"].toString(), "0.00");
+    EXPECT_EQ (changes[1]["text"].toString(), "Warps Fold");
+    EXPECT_EQ (changes[2]["stateValue"].toString(), "1");
+
+    EXPECT_EQ (run ({ "param", "gain=2" }).exitCode, 2);
+}
+
+TEST_F (RenderCommand, HelpDocumentsEveryCommand)
+{
+    const auto result = run ({ "--help" });
+    EXPECT_EQ (result.exitCode, 0);
+    for (const auto* word : { "info", "param", "render", "--set", "--state", "--save-state", "--block", "--rate", "--float" })
+        EXPECT_NE (result.out.find (word), std::string::npos) << word;
+}
+} // namespace
+} // namespace vhost::test
