@@ -303,8 +303,8 @@ void PluginInstance::startProcessing (const ProcessSettings& newSettings)
     if (arranged != kResultTrue)
         throw HostError ("the plug-in refuses stereo in and out (" + resultName (arranged) + ")");
 
-    // A bus is off until the host switches it on; those marked default-active are the ones
-    // a host uses.
+    // JUCE's wrapper treats a bus as off until the host switches it on, and then hands the
+    // processor silence.
     for (auto direction : { Vst::kInput, Vst::kOutput })
         for (int32 i = 0; i < componentPtr->getBusCount (Vst::kAudio, direction); ++i)
             componentPtr->activateBus (Vst::kAudio, direction, i, true);
