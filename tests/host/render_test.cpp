@@ -59,6 +59,19 @@ TEST (Render, OutputHasTheInputsLengthAndStaysInRange)
             ASSERT_LE (std::abs (output.getSample (c, i)), 1.0f) << "channel " << c << " sample " << i;
 }
 
+// Settings are in force from the first sample: a host that delivered them late would
+// leave the first block at the defaults.
+TEST (Render, FirstBlockAlreadyUsesTheSettings)
+{
+    const auto input = distinctStereo (256);
+    const auto quiet = renderThroughModule (bundlePath(), input, 48000, 256, { { "gain", "-18" } });
+    const auto loud = renderThroughModule (bundlePath(), input, 48000, 256, { { "gain", "18" } });
+    const auto quietLevels = measureLevels (quiet);
+    const auto loudLevels = measureLevels (loud);
+    for (size_t channel = 0; channel < 2; ++channel)
+        EXPECT_LT (quietLevels[channel].rmsDb + 12.0, loudLevels[channel].rmsDb) << "channel " << channel;
+}
+
 TEST (Render, SettingsReachTheProcessorAndAreSavedWithItsState)
 {
     const auto result = renderThroughModule (bundlePath(), request (distinctStereo (256), 64,
