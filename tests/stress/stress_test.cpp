@@ -1,0 +1,233 @@
+// Host-level stress through the real module: what a busy DAW, a wild automation lane
+// and careless project files do to a plug-in, compressed into a bounded run. Channels 0
+// and 1 must stay finite and within full scale, and nothing may crash or hang (leaks
+// and races show up under the sanitizer builds).
+#include <gtest/gtest.h>
+
+#include "host_error.h"
+#include "module_loader.h"
+#include "parameter_changes.h"
+#include "plugin_instance.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+namespace Vst = Steinberg::Vst;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+class Stress : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { module = vhost::Vst3Module::open (VORNELLE_TEST_BUNDLE); }
+    static void TearDownTestSuite() { module.reset(); }
+
+    static std::unique_ptr<vhost::Vst3Module> module;
+};
+std::unique_ptr<vhost::Vst3Module> Stress::module;
+
+// Runs one block of random audio (including NaN, infinities and overs) with random
+// automation of every parameter, and checks what comes out.
+struct BlockDriver
+{
+    explicit BlockDriver (unsigned seed) : random (seed) {}
+
+    ::testing::AssertionResult run (vhost::PluginInstance& plugin, int numSamples)
+    {
+        const auto size = (size_t) std::max (numSamples, 1);
+        for (auto* channel : { &inLeft, &inRight, &outLeft, &outRight })
+            channel->assign (size, 0.0f);
+        std::uniform_real_distribution<float> sample (-1.5f, 1.5f);
+        const float specials[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                   -std::numeric_limits<float>::infinity(), 1.0e30f, 1.0e-40f };
+        for (size_t n = 0; n < (size_t) numSamples; ++n)
+        {
+            inLeft[n] = random() % 50 == 0 ? specials[random() % 5] : sample (random);
+            inRight[n] = random() % 50 == 0 ? specials[random() % 5] : sample (random);
+        }
+
+        changes.clear();
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        for (const auto& parameter : parameters)
+        {
+            Steinberg::int32 queueIndex = 0, pointIndex = 0;
+            auto* queue = changes.addParameterData (parameter.id, queueIndex);
+            const auto points = 1 + (int) (random() % 3);
+            for (int p = 0; p < points; ++p)
+                queue->addPoint (numSamples > 0 ? (Steinberg::int32) (random() % (unsigned) numSamples) : 0,
+                                 unit (random), pointIndex);
+        }
+
+        const float* in[] = { inLeft.data(), inRight.data() };
+        float* out[] = { outLeft.data(), outRight.data() };
+        plugin.processStereoBlock (in, out, numSamples, &changes);
+
+        for (int n = 0; n < numSamples; ++n)
+            for (auto s : { outLeft[(size_t) n], outRight[(size_t) n] })
+                if (! (std::isfinite (s) && s >= -1.0f && s <= 1.0f))
+                    return ::testing::AssertionFailure() << "sample " << n << " of " << numSamples << " is " << s;
+        return ::testing::AssertionSuccess();
+    }
+
+    std::mt19937 random;
+    std::vector<vhost::ParameterEntry> parameters;
+    vhost::ParameterChangeList changes;
+    std::vector<float> inLeft, inRight, outLeft, outRight;
+};
+
+TEST_F (Stress, WildBlockSizesRatesAndAutomation)
+{
+    vhost::PluginInstance plugin (*module);
+    BlockDriver driver (1234);
+    driver.parameters = plugin.parameters();
+
+    const double rates[] = { 44100.0, 48000.0, 96000.0, 0.0, -48000.0, nan, 1.0e-30, 1.0, 8000.0, 1.0e9, 1.0e300 };
+    const int maxBlock = 256;
+    for (const auto rate : rates)
+    {
+        try
+        {
+            plugin.startProcessing ({ rate, maxBlock, Vst::kRealtime });
+        }
+        catch (const vhost::HostError&)
+        {
+            continue; // refusing an absurd rate is a fair answer; crashing is not
+        }
+
+        // 0, 1, ordinary, the prepared maximum and beyond it.
+        const int sizes[] = { 0, 1, 2, 7, 64, maxBlock - 1, maxBlock, maxBlock + 1, 1000, 4096 };
+        for (int round = 0; round < 3; ++round)
+            for (const auto size : sizes)
+                ASSERT_TRUE (driver.run (plugin, size)) << "rate " << rate << ", block " << size;
+        plugin.stopProcessing();
+    }
+}
+
+TEST_F (Stress, StateAndControllerFromOtherThreadsWhileBlocksRun)
+{
+    vhost::PluginInstance plugin (*module);
+    BlockDriver driver (99);
+    driver.parameters = plugin.parameters();
+    const auto saved = plugin.saveState();
+    plugin.startProcessing ({ 48000.0, 512, Vst::kRealtime });
+
+    std::atomic<bool> stop { false };
+
+    // The host's UI thread: save and restore the project state, over and over.
+    std::thread stateThread ([&] {
+        while (! stop)
+        {
+            auto state = plugin.saveState();
+            plugin.loadState (state);
+            plugin.loadState (saved);
+        }
+    });
+
+    // A generic editor: the user turns every control on the controller.
+    std::thread controllerThread ([&] {
+        std::mt19937 random (5);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        while (! stop)
+            for (const auto& parameter : driver.parameters)
+                plugin.setParameterOnController (parameter.id, unit (random));
+    });
+
+    std::mt19937 sizes (11);
+    for (int block = 0; block < 1500; ++block)
+        ASSERT_TRUE (driver.run (plugin, (int) (sizes() % 700))) << "block " << block;
+
+    stop = true;
+    stateThread.join();
+    controllerThread.join();
+    plugin.stopProcessing();
+}
+
+TEST_F (Stress, EditorOpenedAndClosedWhileTypeAndTargetAreAutomated)
+{
+    vhost::PluginInstance plugin (*module);
+    plugin.startProcessing ({ 48000.0, 128, Vst::kRealtime });
+
+    Vst::ParamID typeId = 0, targetId = 0;
+    for (const auto& p : plugin.parameters())
+    {
+        if (p.title == "TYPE") typeId = p.id;
+        if (p.title == "LFO") targetId = p.id;
+    }
+    ASSERT_NE (typeId, 0u);
+    ASSERT_NE (targetId, 0u);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        vhost::ParameterChangeList changes;
+        std::vector<float> left (128, 0.1f), right (128, -0.1f), outL (128), outR (128);
+        const float* in[] = { left.data(), right.data() };
+        float* out[] = { outL.data(), outR.data() };
+        for (int block = 0; ! stop; ++block)
+        {
+            changes.clear();
+            Steinberg::int32 index = 0, point = 0;
+            changes.addParameterData (typeId, index)->addPoint (0, (block % 7) / 6.0, point);
+            changes.addParameterData (targetId, index)->addPoint (0, (block % 5) / 4.0, point);
+            plugin.processStereoBlock (in, out, 128, &changes);
+        }
+    });
+
+    int viewsCreated = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        if (auto* view = plugin.controller().createView (Vst::ViewType::kEditor))
+        {
+            ++viewsCreated;
+            view->release();
+        }
+    }
+    stop = true;
+    audio.join();
+    plugin.stopProcessing();
+    EXPECT_GT (viewsCreated, 0);
+}
+
+TEST_F (Stress, ManyInstancesCreatedAndDestroyedAlsoConcurrently)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        vhost::PluginInstance plugin (*module);
+        if (i % 2 == 0)
+            plugin.startProcessing ({ 44100.0, 64, Vst::kRealtime });
+    }
+
+    std::vector<std::thread> threads;
+    std::atomic<int> failures { 0 };
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back ([&, t] {
+            BlockDriver driver ((unsigned) t);
+            for (int i = 0; i < 8; ++i)
+            {
+                try
+                {
+                    vhost::PluginInstance plugin (*module);
+                    driver.parameters = plugin.parameters();
+                    plugin.startProcessing ({ 48000.0, 256, Vst::kRealtime });
+                    for (int block = 0; block < 10; ++block)
+                        if (! driver.run (plugin, 256))
+                            ++failures;
+                }
+                catch (const vhost::HostError&)
+                {
+                    ++failures;
+                }
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ (failures.load(), 0);
+}
+} // namespace
