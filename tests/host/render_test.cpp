@@ -126,6 +126,19 @@ TEST (Render, BypassTravelsInTheStateTrailer)
     EXPECT_TRUE (buffersEqual (renderThroughModule (bundlePath(), restored).output, input));
 }
 
+// After a render the instance must still take edits from the controller, as a host's
+// instance does once the transport stops.
+TEST (Render, InstanceTakesControllerEditsAfterARender)
+{
+    auto module = Vst3Module::open (bundlePath());
+    PluginInstance plugin (*module);
+    renderWithInstance (plugin, request (distinctStereo (300), 100, { { "gain", "6" } }));
+
+    const auto gain = paramIdForStringId ("gain");
+    plugin.setParameterOnController (gain, 0.75);
+    EXPECT_EQ (parameterValuesInState (plugin.saveState())->at ("gain"), "9.0");
+}
+
 TEST (Render, BadRequestsAreRefusedBeforeProcessing)
 {
     struct Case { const char* name; RenderRequest request; const char* messagePart; };

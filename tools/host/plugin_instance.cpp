@@ -341,7 +341,20 @@ void PluginInstance::startProcessing (const ProcessSettings& newSettings)
 void PluginInstance::stopProcessing()
 {
     if (processing)
+    {
+        // The transport stops: one call without audio and without kPlaying, as hosts send
+        // when they only flush parameters. JUCE's controller stops passing its edits on to
+        // the processor while the last context said "playing", so without this the
+        // instance would ignore setParamNormalized from now on.
+        context.state &= ~static_cast<Steinberg::uint32> (Vst::ProcessContext::kPlaying);
+        Vst::ProcessData flush {};
+        flush.processMode = settings.processMode;
+        flush.symbolicSampleSize = Vst::kSample32;
+        flush.processContext = &context;
+        processorPtr->process (flush);
+
         processorPtr->setProcessing (false);
+    }
     processing = false;
     if (active)
         componentPtr->setActive (false);
