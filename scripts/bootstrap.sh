@@ -19,7 +19,7 @@ CACHE_DIR=${VORNELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vornelle}
 JUCE_DIR="$CACHE_DIR/juce-$JUCE_VERSION"
 
 BUILD_PACKAGES=(
-    build-essential cmake ninja-build pkg-config dpkg-dev
+    build-essential cmake ninja-build pkg-config dpkg-dev patch clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
@@ -62,6 +62,21 @@ debian_mirror() {
     fi
     [ -n "$uri" ] || die "no Debian mirror found in /etc/apt/sources.list or /etc/apt/sources.list.d"
     echo "$uri"
+}
+
+# Our fixes to the framework, applied on top of Debian's patches; each is applied once,
+# so a cached tree picks up a patch added later.
+apply_juce_patches() {
+    local patch_file
+    for patch_file in "$(dirname "$0")"/juce-patches/*.patch; do
+        [ -e "$patch_file" ] || continue
+        if patch -p1 -R --dry-run -s -f -d "$JUCE_DIR" < "$patch_file" >/dev/null 2>&1; then
+            continue   # already applied
+        fi
+        patch -p1 -s -f -d "$JUCE_DIR" < "$patch_file" >&2 \
+            || die "could not apply $(basename "$patch_file") to $JUCE_DIR"
+        log "applied $(basename "$patch_file")"
+    done
 }
 
 fetch_juce() {
@@ -114,6 +129,7 @@ main() {
     done
     [ $do_apt = 1 ] && install_packages
     fetch_juce
+    apply_juce_patches
     echo "$JUCE_DIR"
 }
 
