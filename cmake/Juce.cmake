@@ -23,16 +23,16 @@ endif()
 
 if(NOT JUCE_FOUND)
     if(NOT VORNELLE_JUCE_DIR)
+        # Fetches the tree when it is missing and applies our fixes to it; takes under a
+        # second when all is in place.
         _vornelle_default_juce_dir(VORNELLE_JUCE_DIR)
-        if(NOT EXISTS "${VORNELLE_JUCE_DIR}/CMakeLists.txt")
-            message(STATUS "JUCE not found; fetching it with scripts/bootstrap.sh --no-apt")
-            execute_process(
-                COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../scripts/bootstrap.sh" --no-apt
-                RESULT_VARIABLE bootstrap_result)
-            if(NOT bootstrap_result EQUAL 0)
-                message(FATAL_ERROR "Could not fetch JUCE. Run scripts/bootstrap.sh (it installs the build "
-                                    "packages too), or pass -DVORNELLE_JUCE_DIR=<JUCE 8 tree>.")
-            endif()
+        execute_process(
+            COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../scripts/bootstrap.sh" --no-apt
+            OUTPUT_QUIET
+            RESULT_VARIABLE bootstrap_result)
+        if(NOT bootstrap_result EQUAL 0)
+            message(FATAL_ERROR "Could not fetch JUCE. Run scripts/bootstrap.sh (it installs the build "
+                                "packages too), or pass -DVORNELLE_JUCE_DIR=<JUCE 8 tree>.")
         endif()
     endif()
     if(NOT EXISTS "${VORNELLE_JUCE_DIR}/CMakeLists.txt")
