@@ -58,6 +58,10 @@ struct BlockDriver
         std::uniform_real_distribution<double> unit (0.0, 1.0);
         for (const auto& parameter : parameters)
         {
+            // Bypass hands the input through untouched, overs and NaNs included; it has
+            // a test of its own below.
+            if (parameter.id == bypassId)
+                continue;
             Steinberg::int32 queueIndex = 0, pointIndex = 0;
             auto* queue = changes.addParameterData (parameter.id, queueIndex);
             const auto points = 1 + (int) (random() % 3);
@@ -76,6 +80,8 @@ struct BlockDriver
                     return ::testing::AssertionFailure() << "sample " << n << " of " << numSamples << " is " << s;
         return ::testing::AssertionSuccess();
     }
+
+    static constexpr Vst::ParamID bypassId = 0x62797073;
 
     std::mt19937 random;
     std::vector<vhost::ParameterEntry> parameters;
@@ -141,13 +147,15 @@ TEST_F (Stress, StateAndControllerFromOtherThreadsWhileBlocksRun)
     });
 
     std::mt19937 sizes (11);
-    for (int block = 0; block < 1500; ++block)
-        ASSERT_TRUE (driver.run (plugin, (int) (sizes() % 700))) << "block " << block;
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (int block = 0; block < 1500 && result; ++block)
+        result = driver.run (plugin, (int) (sizes() % 700)) << " in block " << block;
 
     stop = true;
     stateThread.join();
     controllerThread.join();
     plugin.stopProcessing();
+    EXPECT_TRUE (result);
 }
 
 TEST_F (Stress, EditorOpenedAndClosedWhileTypeAndTargetAreAutomated)
@@ -193,6 +201,28 @@ TEST_F (Stress, EditorOpenedAndClosedWhileTypeAndTargetAreAutomated)
     audio.join();
     plugin.stopProcessing();
     EXPECT_GT (viewsCreated, 0);
+}
+
+TEST_F (Stress, BypassHandsTheInputThroughUntouched)
+{
+    vhost::PluginInstance plugin (*module);
+    plugin.startProcessing ({ 48000.0, 64, Vst::kRealtime });
+    vhost::ParameterChangeList changes;
+    Steinberg::int32 index = 0, point = 0;
+    changes.addParameterData (BlockDriver::bypassId, index)->addPoint (0, 1.0, point);
+
+    std::vector<float> left (64), right (64), outL (64), outR (64);
+    for (int n = 0; n < 64; ++n)
+    {
+        left[(size_t) n] = std::sin ((float) n) * 1.5f;
+        right[(size_t) n] = -left[(size_t) n];
+    }
+    const float* in[] = { left.data(), right.data() };
+    float* out[] = { outL.data(), outR.data() };
+    plugin.processStereoBlock (in, out, 64, &changes);
+    EXPECT_EQ (outL, left);
+    EXPECT_EQ (outR, right);
+    plugin.stopProcessing();
 }
 
 TEST_F (Stress, ManyInstancesCreatedAndDestroyedAlsoConcurrently)
