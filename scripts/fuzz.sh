@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Fuzzes the saved-state paths (the processor's setStateInformation and the module's
+# setState stream) for a bounded time each, from the seed corpus, on the asan build.
+# Any crash, hang or sanitizer report fails. New findings are written to
+# build/asan/fuzz-findings/ and belong in fuzz/corpus/state as regression seeds.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET]     (default 30; run `VORNELLE_PRESET=asan scripts/test.sh` first)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+build=build/asan
+findings="$build/fuzz-findings"
+mkdir -p "$findings"
+
+cmake --build --preset asan --target vornelle-fuzz-state vornelle-fuzz-module-state
+
+for target in vornelle-fuzz-state vornelle-fuzz-module-state; do
+    corpus=$(mktemp -d)
+    cp fuzz/corpus/state/* "$corpus"/
+    echo "fuzz: $target for ${seconds}s"
+    "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+        -artifact_prefix="$findings/$target-" -print_final_stats=1 2>&1 | tail -n 20
+    status=${PIPESTATUS[0]}
+    rm -rf "$corpus"
+    [ "$status" -eq 0 ] || { echo "fuzz: $target failed (status $status); see $findings"; exit 1; }
+done
+echo "fuzz: no findings"
