@@ -18,9 +18,12 @@ for target in vornelle-fuzz-state vornelle-fuzz-module-state; do
     corpus=$(mktemp -d)
     cp fuzz/corpus/state/* "$corpus"/
     echo "fuzz: $target for ${seconds}s"
+    set +e
     "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -artifact_prefix="$findings/$target-" -print_final_stats=1 2>&1 | tail -n 20
-    status=${PIPESTATUS[0]}
+        -artifact_prefix="$findings/$target-" -print_final_stats=1 > "$findings/$target.log" 2>&1
+    status=$?
+    set -e
+    tail -n 12 "$findings/$target.log"
     rm -rf "$corpus"
     [ "$status" -eq 0 ] || { echo "fuzz: $target failed (status $status); see $findings"; exit 1; }
 done
