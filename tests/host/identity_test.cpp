@@ -1,6 +1,7 @@
 // What the module tells a host about itself: exports, factory, classes, buses, layouts.
 #include "host_test_support.h"
 
+#include "compatibility.h"
 #include "factory_info.h"
 #include "vst3_strings.h"
 

@@ -7,25 +7,23 @@ namespace vhost
 {
 using namespace Steinberg;
 
+HostContext& hostContext()
+{
+    static HostContext context;
+    return context;
+}
+
 tresult PLUGIN_API HostContext::getName (Vst::String128 name)
 {
     return Vst::StringConvert::convert ("vornelle-host", name) ? kResultTrue : kInternalError;
 }
 
+// Nothing to record or automate: the host has no project, and it re-reads parameter
+// infos and values whenever it needs them anyway.
 tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID) { return kResultTrue; }
+tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID, Vst::ParamValue) { return kResultTrue; }
 tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID) { return kResultTrue; }
-
-tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID, Vst::ParamValue)
-{
-    ++edits;
-    return kResultTrue;
-}
-
-tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
-{
-    restartFlags |= flags;
-    return kResultTrue;
-}
+tresult PLUGIN_API ComponentHandler::restartComponent (int32) { return kResultTrue; }
 
 tresult PLUGIN_API ComponentHandler::queryInterface (const TUID queriedIid, void** obj)
 {

@@ -1,13 +1,11 @@
 // What the host hands the plug-in: its IHostApplication (which also creates the IMessage
 // and IAttributeList objects that component and controller talk through) and an
-// IComponentHandler that records what the controller reports.
+// IComponentHandler for the controller's edits and restart requests.
 #pragma once
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
-#include <atomic>
-#include <cstdint>
 
 namespace vhost
 {
@@ -29,12 +27,8 @@ public:
     // Owned by the plug-in instance, which outlives every reference the plug-in holds.
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
-
-    int performEditCount() const noexcept { return edits.load(); }
-    std::int32_t restartFlagsSeen() const noexcept { return restartFlags.load(); }
-
-private:
-    std::atomic<int> edits { 0 };
-    std::atomic<std::int32_t> restartFlags { 0 };
 };
+
+// The host context handed to every factory and instance; lives as long as the process.
+HostContext& hostContext();
 } // namespace vhost

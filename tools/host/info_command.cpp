@@ -4,14 +4,11 @@
 #include "command_line.h"
 #include "host_error.h"
 #include "json_writer.h"
+#include "info_report.h"
 #include "parameter_settings.h"
-#include "plugin_instance.h"
 #include "vst3_strings.h"
 
-#include "pluginterfaces/vst/vstspeaker.h"
-
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 namespace vhost
@@ -20,96 +17,6 @@ using namespace Steinberg;
 
 namespace
 {
-struct ArrangementTrial
-{
-    Vst::SpeakerArrangement input = 0, output = 0;
-    bool noInput = false;
-    tresult result = kResultFalse;
-};
-
-struct InfoReport
-{
-    std::string bundle, module;
-    std::vector<std::pair<std::string, bool>> exports;
-    bool hasModuleInfoJson = false;
-    FactoryInfo factory;
-    std::vector<ClassInfo> classes;
-    CompatibilityReport compatibility;
-    std::string controllerClass;
-    bool separateController = false, connected = false;
-    std::vector<BusEntry> buses;
-    std::vector<ArrangementTrial> arrangements;
-    std::string inputArrangementAfter, outputArrangementAfter;
-    bool canProcess32 = false, canProcess64 = false;
-    std::uint32_t latencySamples = 0, tailSamples = 0;
-    std::vector<ParameterEntry> parameters;
-    std::vector<std::string> defaultTexts;
-};
-
-std::string arrangementName (Vst::SpeakerArrangement arrangement)
-{
-    const auto* name = Vst::SpeakerArr::getSpeakerArrangementString (arrangement, false);
-    return name != nullptr && *name != '\0' ? name : "0x" + std::to_string (arrangement);
-}
-
-std::string currentArrangement (const PluginInstance& plugin, Vst::BusDirection direction)
-{
-    Vst::SpeakerArrangement arrangement = 0;
-    if (plugin.audioProcessor().getBusArrangement (direction, 0, arrangement) != kResultTrue)
-        return "none";
-    return arrangementName (arrangement);
-}
-
-InfoReport gatherInfo (Vst3Module& module)
-{
-    InfoReport report;
-    report.bundle = module.bundlePath();
-    report.module = module.modulePath();
-    for (const auto* symbol : { "GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll", "bundleEntry", "bundleExit" })
-        report.exports.emplace_back (symbol, module.exportsSymbol (symbol));
-    if (! report.bundle.empty())
-        report.hasModuleInfoJson = std::filesystem::exists (std::filesystem::path (report.bundle) / "Contents" / "Resources" / "moduleinfo.json");
-
-    report.factory = readFactoryInfo (module.factory());
-    report.classes = readClassInfos (module.factory());
-    report.compatibility = queryCompatibility (module);
-
-    PluginInstance plugin (module);
-    TUID controllerId {};
-    if (plugin.component().getControllerClassId (controllerId) == kResultTrue)
-        report.controllerClass = classIdHex (controllerId);
-    report.separateController = plugin.controllerIsSeparate();
-    report.connected = plugin.isConnected();
-    report.buses = plugin.buses();
-
-    // Refused layouts first, so the instance is left in the one a host would use.
-    const std::vector<ArrangementTrial> trials {
-        { Vst::SpeakerArr::kMono, Vst::SpeakerArr::kMono },
-        { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kMono },
-        { Vst::SpeakerArr::kMono, Vst::SpeakerArr::kStereo },
-        { Vst::SpeakerArr::k51, Vst::SpeakerArr::k51 },
-        { 0, Vst::SpeakerArr::kStereo, true },
-        { Vst::SpeakerArr::kStereo, Vst::SpeakerArr::kStereo },
-    };
-    for (auto trial : trials)
-    {
-        trial.result = plugin.setBusArrangements (trial.input, trial.output, trial.noInput);
-        report.arrangements.push_back (trial);
-    }
-    report.inputArrangementAfter = currentArrangement (plugin, Vst::kInput);
-    report.outputArrangementAfter = currentArrangement (plugin, Vst::kOutput);
-
-    report.canProcess32 = plugin.audioProcessor().canProcessSampleSize (Vst::kSample32) == kResultTrue;
-    report.canProcess64 = plugin.audioProcessor().canProcessSampleSize (Vst::kSample64) == kResultTrue;
-    report.latencySamples = plugin.audioProcessor().getLatencySamples();
-    report.tailSamples = plugin.audioProcessor().getTailSamples();
-
-    report.parameters = plugin.parameters();
-    for (const auto& p : report.parameters)
-        report.defaultTexts.push_back (plugin.parameterText (p.id, p.defaultNormalized));
-    return report;
-}
-
 std::vector<std::string> parameterFlagNames (std::int32_t flags)
 {
     std::vector<std::string> names;

@@ -25,9 +25,6 @@ public:
     const std::string& bundlePath() const noexcept { return bundle; }   // empty for a bare .so
     const std::string& modulePath() const noexcept { return module; }
 
-    bool exportsModuleEntry() const noexcept { return moduleEntry != nullptr; }
-    bool exportsModuleExit() const noexcept { return moduleExit != nullptr; }
-    bool exportsGetPluginFactory() const noexcept { return true; }   // open() refuses modules without it
     bool exportsSymbol (const char* name) const;
 
 private:

@@ -6,7 +6,6 @@
 #include "parameter_changes.h"
 #include "vst3_strings.h"
 
-#include "pluginterfaces/base/iplugincompatibility.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -46,12 +45,6 @@ void setFactoryHostContext (IPluginFactory& factory)
     }
 }
 } // namespace
-
-HostContext& hostContext()
-{
-    static HostContext context;
-    return context;
-}
 
 PluginInstance::PluginInstance (Vst3Module& module)
 {
@@ -395,28 +388,4 @@ void PluginInstance::processStereoBlock (const float* const* input, float* const
     context.projectTimeMusic = (double) context.projectTimeSamples / settings.sampleRate * context.tempo / 60.0;
 }
 
-CompatibilityReport queryCompatibility (Vst3Module& module)
-{
-    CompatibilityReport report;
-    for (const auto& info : readClassInfos (module.factory()))
-    {
-        if (info.category != kPluginCompatibilityClass)
-            continue;
-        report.classPresent = true;
-
-        void* object = nullptr;
-        if (module.factory().createInstance (asFid (info.cid), asFid (IPluginCompatibility_iid), &object) != kResultOk
-            || object == nullptr)
-            return report;
-
-        auto* compatibility = static_cast<IPluginCompatibility*> (object);
-        report.interfaceAvailable = true;
-        ByteStream stream;
-        report.result = compatibility->getCompatibilityJSON (&stream);
-        report.json.assign (stream.data().begin(), stream.data().end());
-        compatibility->release();
-        return report;
-    }
-    return report;
-}
 } // namespace vhost

@@ -10,7 +10,6 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
-#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <cstdint>
@@ -65,7 +64,6 @@ public:
     Steinberg::Vst::IComponent& component() const noexcept { return *componentPtr; }
     Steinberg::Vst::IAudioProcessor& audioProcessor() const noexcept { return *processorPtr; }
     Steinberg::Vst::IEditController& controller() const noexcept { return *controllerPtr; }
-    const ComponentHandler& componentHandler() const noexcept { return handler; }
     bool controllerIsSeparate() const noexcept { return separateController; }
     bool isConnected() const noexcept { return connected; }
 
@@ -122,17 +120,4 @@ private:
     Steinberg::Vst::ProcessContext context {};
 };
 
-// The module's compatibility class (category "Plugin Compatibility Class"), when it has
-// one: created, asked for its JSON through IPluginCompatibility, released.
-struct CompatibilityReport
-{
-    bool classPresent = false;
-    bool interfaceAvailable = false;
-    Steinberg::tresult result = Steinberg::kNotImplemented;
-    std::string json;
-};
-CompatibilityReport queryCompatibility (Vst3Module&);
-
-// The host context handed to every factory and instance; lives as long as the process.
-HostContext& hostContext();
 } // namespace vhost
