@@ -6,6 +6,7 @@
 #include "host_error.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -18,7 +19,19 @@ namespace vhost
 std::string defaultBundlePath()
 {
     // The build hands over a path through the module's folder ("…/Contents/x86_64-linux/../../..").
-    return std::filesystem::path (VORNELLE_HOST_DEFAULT_BUNDLE).lexically_normal().string();
+    const auto built = std::filesystem::path (VORNELLE_HOST_DEFAULT_BUNDLE).lexically_normal();
+
+    // An installed tool may outlive the build tree; then the places the bundle installs to.
+    std::vector<std::filesystem::path> candidates { built };
+    if (const char* home = std::getenv ("HOME"))
+        candidates.push_back (std::filesystem::path (home) / ".vst3" / built.filename());
+    candidates.push_back (std::filesystem::path ("/usr/local/lib/vst3") / built.filename());
+    candidates.push_back (std::filesystem::path ("/usr/lib/vst3") / built.filename());
+
+    for (const auto& candidate : candidates)
+        if (! candidate.empty() && std::filesystem::is_directory (candidate))
+            return candidate.string();
+    return built.string();
 }
 
 std::string pickBundle (std::vector<std::string>& words, const std::vector<std::string>& bundleOptions)
@@ -52,8 +65,9 @@ const char* usageText()
 A VST3 host for the command line. It loads the bundle through the VST3 interfaces
 (ModuleEntry, GetPluginFactory, IComponent, IAudioProcessor, IEditController), as
 a DAW does. BUNDLE is a .vst3 folder or the .so inside it; without one, the bundle
-built with this tool is used. A word ending in .vst3 or .so is taken as BUNDLE;
---bundle PATH says so explicitly.
+built with this tool is used, or else the installed one (~/.vst3, /usr/local/lib/vst3,
+/usr/lib/vst3). A word ending in .vst3 or .so is taken as BUNDLE; --bundle PATH
+says so explicitly.
 
 Commands
 
