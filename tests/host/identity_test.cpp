@@ -23,6 +23,20 @@ constexpr std::uint32_t fourChars (const char (&code)[5])
          | ((std::uint32_t) (unsigned char) code[2] << 8) | (std::uint32_t) (unsigned char) code[3];
 }
 
+TEST (Loader, OpensTheBundleHoweverItsPathIsWritten)
+{
+    const auto bundle = bundlePath();
+    const auto moduleFile = moduleFileInBundle (bundle);
+    const auto moduleFolder = std::filesystem::path (moduleFile).parent_path().string();
+    for (const auto& path : { bundle, bundle + "/", moduleFile, moduleFolder + "/../.." })
+    {
+        SCOPED_TRACE (path);
+        const auto module = Vst3Module::open (path);
+        EXPECT_EQ (module->modulePath(), moduleFile);
+        EXPECT_EQ (readFactoryInfo (module->factory()).vendor, "Tormi Lab");
+    }
+}
+
 TEST_F (Identity, ModuleExportsTheLinuxEntryPoints)
 {
     EXPECT_TRUE (module().exportsSymbol ("GetPluginFactory"));

@@ -31,11 +31,11 @@ std::string lastLoaderError()
 
 std::string moduleFileInBundle (const std::string& bundlePath)
 {
-    const fs::path bundle (bundlePath);
-    auto name = bundle.filename().string();
-    if (name.empty())
-        name = bundle.parent_path().filename().string();
-    const auto stem = fs::path (name).stem().string();
+    // "X.vst3/", "X.vst3/Contents/x86_64-linux/../.." and "X.vst3" all name the same bundle.
+    auto bundle = fs::path (bundlePath).lexically_normal();
+    if (bundle.filename().empty())
+        bundle = bundle.parent_path();
+    const auto stem = bundle.stem().string();
     return (bundle / "Contents" / architectureFolder() / (stem + ".so")).string();
 }
 
@@ -51,8 +51,8 @@ std::unique_ptr<Vst3Module> Vst3Module::open (const std::string& path)
 
     if (fs::is_directory (status))
     {
-        result->bundle = path;
         result->module = moduleFileInBundle (path);
+        result->bundle = fs::path (result->module).parent_path().parent_path().parent_path().string();
         if (! fs::is_regular_file (result->module, error))
             throw HostError ("not a VST3 bundle (no " + fs::relative (result->module, path, error).string()
                              + " inside): " + path);
