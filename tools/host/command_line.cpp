@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 namespace vhost
 {
@@ -79,7 +80,9 @@ bool looksLikeBundle (const std::string& word)
     {
         return trimmed.size() >= suffix.size() && trimmed.compare (trimmed.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
-    return endsWith (".vst3") || endsWith (".so");
+    // A folder can be neither INPUT nor OUTPUT, so any folder is taken as the bundle.
+    std::error_code ignored;
+    return endsWith (".vst3") || endsWith (".so") || std::filesystem::is_directory (word, ignored);
 }
 
 int parseWholeNumber (const std::string& text, const std::string& what)

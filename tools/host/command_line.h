@@ -32,7 +32,8 @@ private:
     std::vector<std::string> words;
 };
 
-// Whether a word names a plug-in (a .vst3 bundle or a .so module) rather than a file.
+// Whether a word names a plug-in (a .vst3 bundle, a .so module or any folder) rather
+// than an audio file.
 bool looksLikeBundle (const std::string& word);
 
 // Strict conversions for option values; throw UsageError naming the option.

@@ -66,8 +66,8 @@ A VST3 host for the command line. It loads the bundle through the VST3 interface
 (ModuleEntry, GetPluginFactory, IComponent, IAudioProcessor, IEditController), as
 a DAW does. BUNDLE is a .vst3 folder or the .so inside it; without one, the bundle
 built with this tool is used, or else the installed one (~/.vst3, /usr/local/lib/vst3,
-/usr/lib/vst3). A word ending in .vst3 or .so is taken as BUNDLE; --bundle PATH
-says so explicitly.
+/usr/lib/vst3). A word that ends in .vst3 or .so, or names a folder, is taken as
+BUNDLE; --bundle PATH says so explicitly.
 
 Commands
 
