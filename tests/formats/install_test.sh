@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# `cmake --install` puts the bundles, the app and its desktop entry where hosts and
+# desktops look, in the system layout under an explicit prefix or in the per-user layout
+# when the prefix is $HOME; the `uninstall` target then removes them again.
+# Usage: install_test.sh system|user BUILD_DIR GENERATOR MAKE_PROGRAM
+set -uo pipefail
+. "$(dirname "$0")/test_lib.sh"
+
+layout=$1
+build=$2
+generator=$3
+make_program=$4
+need_tools cmake
+[ -f "$build/cmake_install.cmake" ] || die "no cmake_install.cmake in $build"
+
+# The install writes the build folder's manifest, which a developer's own uninstall
+# needs later: keep it and put it back.
+manifest="$build/install_manifest.txt"
+if [ -f "$manifest" ]; then
+    cp -p "$manifest" "$scratch/manifest.saved"
+fi
+restore_manifest() {
+    if [ -f "$scratch/manifest.saved" ]; then
+        cp -p "$scratch/manifest.saved" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+    cleanup
+}
+trap restore_manifest EXIT
+
+home="$scratch/home"
+mkdir -p "$home"
+case "$layout" in
+    system)
+        prefix="$scratch/prefix"
+        vst3_dir="$prefix/lib/vst3"; lv2_dir="$prefix/lib/lv2"
+        bin_dir="$prefix/bin"; apps_dir="$prefix/share/applications"
+        # Per-user places must stay empty.
+        unexpected=("$prefix/.vst3" "$prefix/.lv2" "$prefix/.local" "$home/.vst3" "$home/.lv2" "$home/.local")
+        ;;
+    user)
+        prefix="$home"
+        vst3_dir="$home/.vst3"; lv2_dir="$home/.lv2"
+        bin_dir="$home/.local/bin"; apps_dir="$home/.local/share/applications"
+        unexpected=("$home/lib" "$home/share" "$home/bin/vornelle-filters")
+        ;;
+    *) die "layout must be system or user, not $layout" ;;
+esac
+
+HOME="$home" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 \
+    || die "cmake --install failed: $(cat "$scratch/install.log")"
+
+ours=(
+    "$vst3_dir/Vornelle Filters.vst3/Contents/$(uname -m)-linux/Vornelle Filters.so"
+    "$lv2_dir/Vornelle Filters.lv2/manifest.ttl"
+    "$lv2_dir/Vornelle Filters.lv2/dsp.ttl"
+    "$lv2_dir/Vornelle Filters.lv2/ui.ttl"
+    "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
+    "$apps_dir/vornelle-filters.desktop"
+)
+for f in "${ours[@]}"; do expect_file "$f"; done
+expect_executable "$bin_dir/vornelle-filters"
+expect_executable "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
+for p in "${unexpected[@]}"; do expect_no_path "$p"; done
+
+# Everything the manifest lists was installed, and under the prefix.
+[ -f "$manifest" ] || die "the install wrote no $manifest"
+mapfile -t listed <"$manifest"
+for f in "${listed[@]}"; do
+    case "$f" in "$prefix"/*) ;; *) fail "installed outside the prefix: $f" ;; esac
+    [ -e "$f" ] || fail "listed but not installed: $f"
+done
+for f in "${ours[@]}" "$bin_dir/vornelle-filters"; do
+    printf '%s\n' "${listed[@]}" | grep -qxF "$f" || fail "installed but not in the manifest: $f"
+done
+
+# The uninstall target's own command, run without letting the build tool regenerate or
+# rebuild anything in a shared build folder.
+if [[ "$generator" == Ninja* ]]; then
+    uninstall=$("$make_program" -C "$build" -t commands uninstall | tail -n 1)
+    [ -n "$uninstall" ] || die "the build has no uninstall target"
+    HOME="$home" sh -c "$uninstall" >"$scratch/uninstall.log" 2>&1
+else
+    HOME="$home" cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1
+fi || die "uninstall failed: $(cat "$scratch/uninstall.log")"
+
+for f in "${listed[@]}"; do expect_no_path "$f"; done
+expect_no_path "$vst3_dir/Vornelle Filters.vst3"
+expect_no_path "$lv2_dir/Vornelle Filters.lv2"
+
+finish

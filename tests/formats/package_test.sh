@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# `cpack -G DEB` in the build folder makes a package with the two bundles, the app and its
+# desktop entry in the system layout, the right metadata and nothing else.
+# Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI
+set -uo pipefail
+. "$(dirname "$0")/test_lib.sh"
+
+build=$1
+version=$2
+uri=$3
+need_tools cpack dpkg-deb dpkg desktop-file-validate lv2ls
+[ -f "$build/CPackConfig.cmake" ] || die "no CPackConfig.cmake in $build"
+
+# Packages and CPack's staging go to the scratch folder, not into the build.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
+    || die "cpack failed: $(cat "$scratch/cpack.log")"
+
+arch=$(dpkg --print-architecture)
+mapfile -t debs < <(find "$scratch/out" -maxdepth 1 -name '*.deb')
+[ "${#debs[@]}" = 1 ] || die "expected one .deb, got: ${debs[*]:-none}"
+deb=${debs[0]}
+[ "$(basename "$deb")" = "vornelle-filters_${version}_${arch}.deb" ] || fail "package file name $(basename "$deb")"
+
+# Metadata.
+control=$(dpkg-deb -I "$deb" control) || die "dpkg-deb -I failed"
+echo "$control"
+field() { sed -n "s/^$1: //p" <<<"$control"; }
+[ "$(field Package)" = vornelle-filters ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), want $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Section)" = sound ] || fail "Section: $(field Section)"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+# Without the shared-library dependencies the app would install and then not start.
+depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g')
+for lib in libc6 libstdc++6 libasound2 libfreetype6; do
+    grep -qxF -e "$lib" -e "${lib}t64" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
+done
+
+# Contents: exactly these files, in the system layout.
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root" || die "dpkg-deb -x failed"
+vst3="usr/lib/vst3/Vornelle Filters.vst3/Contents/$(uname -m)-linux/Vornelle Filters.so"
+lv2="usr/lib/lv2/Vornelle Filters.lv2"
+expected=$(printf '%s\n' "$vst3" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
+                         usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop | sort)
+actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
+[ "$actual" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')"
+expect_executable "$root/usr/bin/vornelle-filters"
+
+# The desktop entry is valid and starts the app the package installs.
+desktop="$root/usr/share/applications/vornelle-filters.desktop"
+if [ -f "$desktop" ]; then
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the desktop entry"
+    exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+    [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line names no program in usr/bin"
+fi
+
+# The packaged LV2 bundle is one that lilv finds.
+LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -qxF "$uri" || fail "lilv finds no $uri in the packaged bundle"
+
+finish

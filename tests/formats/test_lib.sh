@@ -1,0 +1,59 @@
+# Shared by the scripted format tests: failures that say what was expected, a scratch
+# folder removed on exit, and children stopped by their own process IDs.
+
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Stops at once: the rest of the test makes no sense without this.
+die() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need_tools() {
+    local t
+    for t in "$@"; do
+        command -v "$t" >/dev/null 2>&1 || die "$t not found (scripts/bootstrap.sh installs it)"
+    done
+}
+
+expect_file() {
+    [ -f "$1" ] || fail "missing file: $1"
+}
+
+expect_no_path() {
+    [ ! -e "$1" ] || fail "should not exist: $1"
+}
+
+expect_executable() {
+    [ -f "$1" ] && [ -x "$1" ] || fail "missing or not executable: $1"
+}
+
+# expect_line TEXT REGEX WHAT: some line of TEXT matches the extended REGEX.
+expect_line() {
+    grep -Eq -- "$2" <<<"$1" || fail "$3 (no line matching /$2/)"
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vornelle-format-test.XXXXXX")
+children=()
+
+cleanup() {
+    local pid
+    for pid in "${children[@]}"; do
+        kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    done
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+finish() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
