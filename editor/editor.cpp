@@ -49,6 +49,10 @@ VornelleFiltersAudioProcessorEditor::VornelleFiltersAudioProcessorEditor (Vornel
 
     typeBox.addListener (this);
     targetBox.addListener (this);
+    // parameterChanged takes a SafePointer on whatever thread automates; the first one ever
+    // taken creates the shared weak-reference block without a lock, so take it here, on the
+    // message thread, before any other thread can call in.
+    juce::Component::SafePointer<VornelleFiltersAudioProcessorEditor> { this };
     state.addParameterListener (ids::resonator, this);
     state.addParameterListener (ids::type, this);
 

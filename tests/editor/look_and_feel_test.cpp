@@ -104,11 +104,14 @@ TEST (LookAndFeelKnob, DrawsBodyFaceAndDotAtTheAngleForThePosition)
         EXPECT_TRUE (isPaper (at (c.opposite.x, c.opposite.y))) << describe (at (c.opposite.x, c.opposite.y));
         EXPECT_TRUE (isPaper (at (39, 39))); // the dot never covers the centre
 
-        // The black ring between face (radius 22.8) and body (radius 38), all round.
-        for (auto p : { juce::Point<int> { 39, 8 }, { 39, 71 }, { 8, 39 }, { 71, 39 } })
+        // The black ring between face (radius 22.8) and body (radius 38), all round, with
+        // pixels just inside and outside both edges.
+        for (auto p : { juce::Point<int> { 39, 8 }, { 39, 71 }, { 8, 39 }, { 71, 39 }, { 15, 39 }, { 64, 39 }, { 3, 39 }, { 76, 39 } })
             EXPECT_TRUE (isInk (at (p.x, p.y))) << p.toString();
+        for (auto p : { juce::Point<int> { 18, 39 }, { 61, 39 } })
+            EXPECT_TRUE (isPaper (at (p.x, p.y))) << p.toString();
         // A 2 px margin and nothing in the corners.
-        for (auto p : { juce::Point<int> { 39, 0 }, { 0, 39 }, { 79, 39 }, { 39, 79 }, { 5, 5 }, { 74, 74 } })
+        for (auto p : { juce::Point<int> { 39, 0 }, { 0, 39 }, { 1, 39 }, { 78, 39 }, { 39, 79 }, { 5, 5 }, { 74, 74 } })
             EXPECT_TRUE (isClear (at (p.x, p.y))) << p.toString();
     }
 }

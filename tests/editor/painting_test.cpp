@@ -39,9 +39,11 @@ TEST (EditorPainting, GroundShadowPanelOutlineAndRuleSitAroundThePanelOrigin)
 
         expectPixels (image, { { 3, 3 }, { c.width - 3, 3 }, { 3, c.height - 3 }, { c.width - 3, c.height - 3 } },
                       isWhite, "ground");
-        // The shadow shows as a 12 px band along the right and bottom sides only.
-        expectPixels (image, { at (767, 250), at (769, 100), at (380, 462), at (700, 464) }, isInk, "shadow band");
-        expectPixels (image, { at (774, 250), at (380, 469), at (769, 20), at (20, 464) }, isWhite, "past the shadow");
+        // The shadow shows as a 12 px band along the right and bottom sides only, ending
+        // exactly 12 px past the panel's right and bottom edges.
+        expectPixels (image, { at (767, 250), at (769, 100), at (380, 462), at (700, 464), at (771, 250), at (380, 466) },
+                      isInk, "shadow band");
+        expectPixels (image, { at (772, 250), at (380, 467), at (769, 20), at (20, 464) }, isWhite, "past the shadow");
         // The panel covers the shadow everywhere else; its outline is 5 px on its edge.
         expectPixels (image, { at (20, 250), at (740, 440), at (380, 225), at (380, 10) }, isWhite, "panel");
         expectPixels (image, { at (0, 250), at (-1, 250), at (1, 250), at (759, 250), at (380, 0), at (380, 454) },

@@ -1,6 +1,26 @@
-# Runs vornelle-snapshot at one scale and checks the PNG's signature and IHDR size.
-#   cmake -DTOOL=... -DSCALE=1|2 -DOUTPUT=file.png -P check_snapshot.cmake
+# Runs vornelle-snapshot and checks the outcome.
+#   cmake -DTOOL=... -DOUTPUT=file.png -DSCALE=1|2 -P check_snapshot.cmake
+#       the PNG's signature and IHDR size must be 900 x 560 times the scale;
+#   cmake -DTOOL=... -DOUTPUT=file.png "-DARGS=..." "-DEXPECT_ERROR=regex" -P check_snapshot.cmake
+#       the tool must fail, say why on stderr, and leave no file behind.
 file(REMOVE "${OUTPUT}")
+
+if(DEFINED EXPECT_ERROR)
+    separate_arguments(extra UNIX_COMMAND "${ARGS}")
+    execute_process(COMMAND "${TOOL}" "${OUTPUT}" ${extra}
+                    RESULT_VARIABLE result ERROR_VARIABLE errors OUTPUT_QUIET)
+    if(result EQUAL 0)
+        message(FATAL_ERROR "vornelle-snapshot succeeded with '${ARGS}'")
+    endif()
+    if(NOT errors MATCHES "${EXPECT_ERROR}")
+        message(FATAL_ERROR "stderr '${errors}' does not match '${EXPECT_ERROR}'")
+    endif()
+    if(EXISTS "${OUTPUT}")
+        message(FATAL_ERROR "a failed run left ${OUTPUT} behind")
+    endif()
+    return()
+endif()
+
 execute_process(COMMAND "${TOOL}" "${OUTPUT}" --scale ${SCALE} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "vornelle-snapshot exited with ${result}")
