@@ -95,6 +95,8 @@ juce::Image renderEditor (float scale)
 {
     VornelleFiltersAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+        return {};
     return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
 }
 
