@@ -10,7 +10,8 @@ need_tools lv2ls lv2info
 [ -f "$bundle/manifest.ttl" ] || die "no LV2 bundle at $bundle (build the format targets first)"
 
 # Only the build's folder, so an installed copy cannot answer for it.
-export LV2_PATH=$(dirname "$bundle")
+LV2_PATH=$(dirname "$bundle")
+export LV2_PATH
 
 listed=$(lv2ls) || die "lv2ls failed"
 [ "$(grep -cxF "$uri" <<<"$listed")" = 1 ] || fail "lv2ls should list $uri once, listed: $listed"

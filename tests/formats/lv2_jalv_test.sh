@@ -12,7 +12,8 @@ uri=$2
 need_tools jackd jalv jack_lsp timeout
 [ -f "$bundle/manifest.ttl" ] || die "no LV2 bundle at $bundle (build the format targets first)"
 
-export LV2_PATH=$(dirname "$bundle")
+LV2_PATH=$(dirname "$bundle")
+export LV2_PATH
 # A JACK server of our own, named so that it meets no other.
 export JACK_DEFAULT_SERVER="vornelle-test-$$"
 client="vornelle-jalv-$$"

@@ -31,7 +31,7 @@ field() { sed -n "s/^$1: //p" <<<"$control"; }
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 # Without the shared-library dependencies the app would install and then not start.
-depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/[[:space:]]//g')
+depends=$(field Depends | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g')
 for lib in libc6 libstdc++6 libasound2 libfreetype6; do
     grep -qxF -e "$lib" -e "${lib}t64" <<<"$depends" || fail "Depends lacks $lib: $(field Depends)"
 done

@@ -23,7 +23,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$scratch/display" ] || die "Xvfb did not start: $(cat "$scratch/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+DISPLAY=":$(head -n 1 "$scratch/display")"
+export DISPLAY
 
 # A home of its own: the app reads and keeps its settings there, ALSA its configuration.
 home="$scratch/home"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the scripted format tests: failures that say what was expected, a scratch
 # folder removed on exit, and children stopped by their own process IDs.
 
@@ -30,7 +31,7 @@ expect_no_path() {
 }
 
 expect_executable() {
-    [ -f "$1" ] && [ -x "$1" ] || fail "missing or not executable: $1"
+    if [ ! -f "$1" ] || [ ! -x "$1" ]; then fail "missing or not executable: $1"; fi
 }
 
 # expect_line TEXT REGEX WHAT: some line of TEXT matches the extended REGEX.
