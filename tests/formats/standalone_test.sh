@@ -141,4 +141,11 @@ fi
 echo "--- app stdout"; cat "$scratch/app.out"
 echo "--- app stderr"; cat "$scratch/app.err"
 
+# Without a device the user is told so, in the window and on stderr; with one, not.
+if [ "$mode" = no-device ]; then
+    grep -q "No audio device could be opened" "$scratch/app.err" || fail "the app did not say that no audio device could be opened"
+else
+    ! grep -q "No audio device could be opened" "$scratch/app.err" || fail "the app claimed there was no audio device"
+fi
+
 finish
