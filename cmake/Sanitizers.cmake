@@ -27,3 +27,19 @@ function(vornelle_allow_sanitizer_runtime_from_host target)
         endif()
     endif()
 endfunction()
+
+# Third-party code that trips a check through no fault of ours is exempted at the
+# smallest scope we can name, each with its reason. Call after the JUCE modules exist.
+function(vornelle_exempt_third_party_from_sanitizers)
+    if(NOT VORNELLE_SANITIZE MATCHES "undefined")
+        return()
+    endif()
+    get_target_property(modules juce::juce_audio_formats INTERFACE_JUCE_MODULE_PATH)
+    # JUCE's FLAC reader left-shifts negative samples to scale them
+    # (juce_FlacAudioFormat.cpp: "left shift of negative value"); it does what it means
+    # on every compiler we use and is defined from C++20 on. Only this check, only in
+    # the audio-formats module, which the plug-in itself does not use.
+    set_source_files_properties("${modules}/juce_audio_formats/juce_audio_formats.cpp"
+        TARGET_DIRECTORY VornelleFilters
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
+endfunction()

@@ -137,13 +137,15 @@ TEST_F (Stress, StateAndControllerFromOtherThreadsWhileBlocksRun)
         }
     });
 
-    // A generic editor: the user turns every control on the controller.
+    // A generic editor: the user turns every control on the controller (except Bypass,
+    // which hands the unguarded input through).
     std::thread controllerThread ([&] {
         std::mt19937 random (5);
         std::uniform_real_distribution<double> unit (0.0, 1.0);
         while (! stop)
             for (const auto& parameter : driver.parameters)
-                plugin.setParameterOnController (parameter.id, unit (random));
+                if (parameter.id != BlockDriver::bypassId)
+                    plugin.setParameterOnController (parameter.id, unit (random));
     });
 
     std::mt19937 sizes (11);
@@ -225,39 +227,48 @@ TEST_F (Stress, BypassHandsTheInputThroughUntouched)
     plugin.stopProcessing();
 }
 
-TEST_F (Stress, ManyInstancesCreatedAndDestroyedAlsoConcurrently)
+// VST3 hosts create and release instances on their UI thread only (JUCE's wrapper takes
+// the message-manager lock there, and creating from several threads at once can
+// livelock it), so this plays a session: one thread adds and removes instances over and
+// over while the instances already on the tracks keep processing on audio threads.
+TEST_F (Stress, ManyInstancesComeAndGoWhileOthersProcess)
 {
-    for (int i = 0; i < 20; ++i)
+    constexpr int tracks = 3;
+    std::vector<std::unique_ptr<vhost::PluginInstance>> running;
+    for (int t = 0; t < tracks; ++t)
     {
-        vhost::PluginInstance plugin (*module);
-        if (i % 2 == 0)
-            plugin.startProcessing ({ 44100.0, 64, Vst::kRealtime });
+        running.push_back (std::make_unique<vhost::PluginInstance> (*module));
+        running.back()->startProcessing ({ 48000.0, 256, Vst::kRealtime });
     }
 
-    std::vector<std::thread> threads;
+    std::atomic<bool> stop { false };
     std::atomic<int> failures { 0 };
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back ([&, t] {
+    std::vector<std::thread> audioThreads;
+    for (int t = 0; t < tracks; ++t)
+        audioThreads.emplace_back ([&, t] {
             BlockDriver driver ((unsigned) t);
-            for (int i = 0; i < 8; ++i)
-            {
-                try
-                {
-                    vhost::PluginInstance plugin (*module);
-                    driver.parameters = plugin.parameters();
-                    plugin.startProcessing ({ 48000.0, 256, Vst::kRealtime });
-                    for (int block = 0; block < 10; ++block)
-                        if (! driver.run (plugin, 256))
-                            ++failures;
-                }
-                catch (const vhost::HostError&)
-                {
+            driver.parameters = running[(size_t) t]->parameters();
+            while (! stop)
+                if (! driver.run (*running[(size_t) t], 256))
                     ++failures;
-                }
-            }
         });
-    for (auto& thread : threads)
+
+    for (int i = 0; i < 40; ++i)
+    {
+        std::vector<std::unique_ptr<vhost::PluginInstance>> added;
+        for (int k = 0; k <= i % 4; ++k)
+        {
+            added.push_back (std::make_unique<vhost::PluginInstance> (*module));
+            if (k % 2 == 0)
+                added.back()->startProcessing ({ 44100.0, 64, Vst::kRealtime });
+        }
+    }
+
+    stop = true;
+    for (auto& thread : audioThreads)
         thread.join();
+    for (auto& plugin : running)
+        plugin->stopProcessing();
     EXPECT_EQ (failures.load(), 0);
 }
 } // namespace

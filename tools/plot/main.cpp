@@ -89,6 +89,8 @@ int main (int argc, char** argv)
 
     try
     {
+        // Text drawing needs JUCE's runtime, and its shutdown releases the font caches.
+        const juce::ScopedJuceInitialiser_GUI juceRuntime;
         const auto arguments = parseArguments (args);
         const auto folder = prepareFolder (arguments.outputFolder);
         const vplot::ModuleRenderer renderer (arguments.bundle);
