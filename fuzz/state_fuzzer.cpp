@@ -15,11 +15,14 @@ namespace
     std::abort();
 }
 
+// Made once and kept to the end of the process: libFuzzer exits without unwinding, and
+// JUCE's shutdown must not run after its own static objects are gone.
 VornelleFiltersAudioProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static VornelleFiltersAudioProcessor instance;
-    return instance;
+    static auto* juceRuntime = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = new VornelleFiltersAudioProcessor();
+    juce::ignoreUnused (juceRuntime);
+    return *instance;
 }
 
 std::vector<float> hostValues (VornelleFiltersAudioProcessor& p)
@@ -72,7 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     const auto again = hostValues (p);
     for (size_t i = 0; i < again.size(); ++i)
         if (std::abs (again[i] - restored[i]) > 1.0e-5f)
+        {
+            std::fprintf (stderr, "state fuzzer: parameter %d was %.9g, after a round trip %.9g\n",
+                          (int) i, (double) restored[i], (double) again[i]);
             fail ("saving and restoring changed a value");
+        }
 
     juce::AudioBuffer<float> audio (2, 64);
     for (int n = 0; n < 64; ++n)

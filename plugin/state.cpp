@@ -17,6 +17,39 @@ const juce::Identifier valueProperty { "value" };
 // - A value that is not a number (a damaged file) cannot be brought into any range and
 //   would reach the audio path and the host as NaN; such a child counts as having no
 //   value, which means the default.
+// The framework's reader decodes the text as UTF-8 without checking it, and a truncated
+// multi-byte sequence at the end makes its XML parser read past the block (a host crash
+// from a damaged project file). Text that is not valid UTF-8 is not XML: refuse it first.
+bool textIsValidUtf8 (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return true; // nothing will be decoded
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return true;
+    return juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (sizeInBytes - 8, length));
+}
+
+// An element that repeats an attribute is not well-formed XML, but the framework's parser
+// accepts it and the tree then holds the name twice, answering one value and saving
+// both: such a document is refused like any other malformed one.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+        if (names.contains (name))
+            return true;
+        names.add (name);
+    }
+    for (auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+    return false;
+}
+
 void prepareRestoredTree (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : tree)
@@ -50,8 +83,12 @@ void VornelleFiltersAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 void VornelleFiltersAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything that is not a "PARAMETERS" document (in any letter case) changes nothing.
+    if (! textIsValidUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString())
+        || repeatsAnAttribute (*xml))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);

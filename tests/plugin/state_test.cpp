@@ -139,12 +139,26 @@ TEST_F (State, RefusedBlocksChangeNothing)
     std::memcpy (static_cast<char*> (notXml.getData()) + 8, "<<<<", 4);
     cases.emplace_back ("not xml", notXml);
 
+    // A multi-byte UTF-8 sequence cut off by the end of the text (found by fuzzing: the
+    // framework's parser read past the block).
+    juce::MemoryBlock truncatedUtf8;
+    const char text[] = "<PARAMETERS><PARAM id=\"mix\" value=\"0\"/>\xc6\xc6\xc6";
+    truncatedUtf8.append ("\x56\x43\x32\x21", 4);
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (sizeof (text) - 1));
+    truncatedUtf8.append (&length, 4);
+    truncatedUtf8.append (text, sizeof (text) - 1);
+    cases.emplace_back ("truncated utf-8", truncatedUtf8);
+
     for (const auto& [name, block] : cases)
     {
         restore (block);
         EXPECT_EQ (allValues(), before) << name;
     }
     processor.setStateInformation (nullptr, 0);
+    EXPECT_EQ (allValues(), before);
+
+    // An attribute given twice is not well-formed (found by fuzzing: the tree kept both).
+    restoreXml ("<PARAMETERS><PARAM id=\"hp_freq\" id=\"time\" value=\"100\"/></PARAMETERS>");
     EXPECT_EQ (allValues(), before);
 
     // Well-formed, but another root.
