@@ -17,18 +17,55 @@ const juce::Identifier valueProperty { "value" };
 // - A value that is not a number (a damaged file) cannot be brought into any range and
 //   would reach the audio path and the host as NaN; such a child counts as having no
 //   value, which means the default.
-// The framework's reader decodes the text as UTF-8 without checking it, and a truncated
-// multi-byte sequence at the end makes its XML parser read past the block (a host crash
-// from a damaged project file). Text that is not valid UTF-8 is not XML: refuse it first.
+// Strict UTF-8 (RFC 3629): every multi-byte sequence complete, continuation bytes where
+// they belong, no overlong forms, no surrogates, nothing above U+10FFFF. A zero byte
+// ends the text, as it does for the framework's reader.
+bool isStrictUtf8 (const unsigned char* text, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const auto lead = text[i];
+        if (lead == 0)
+            return true;
+        if (lead < 0x80) { ++i; continue; }
+
+        size_t extra = 0;
+        unsigned int low = 0x80, high = 0xbf; // allowed range of the first continuation byte
+        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
+        else if (lead == 0xe0)                 { extra = 2; low = 0xa0; }
+        else if (lead >= 0xe1 && lead <= 0xec) extra = 2;
+        else if (lead == 0xed)                 { extra = 2; high = 0x9f; }
+        else if (lead >= 0xee && lead <= 0xef) extra = 2;
+        else if (lead == 0xf0)                 { extra = 3; low = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3) extra = 3;
+        else if (lead == 0xf4)                 { extra = 3; high = 0x8f; }
+        else return false;
+
+        if (size - i <= extra)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto c = text[i + k];
+            if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xbf))
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// The framework's reader decodes the text as UTF-8 without checking it, and malformed
+// sequences make its XML parser read past the block (a host crash from a damaged project
+// file). Text that is not valid UTF-8 is not XML: it is refused before parsing.
 bool textIsValidUtf8 (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return true; // nothing will be decoded
-    const auto* bytes = static_cast<const char*> (data);
+    const auto* bytes = static_cast<const unsigned char*> (data);
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     if (length <= 0)
         return true;
-    return juce::CharPointer_UTF8::isValidString (bytes + 8, std::min (sizeInBytes - 8, length));
+    return isStrictUtf8 (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
 }
 
 // An element that repeats an attribute is not well-formed XML, but the framework's parser

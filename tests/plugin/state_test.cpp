@@ -141,13 +141,21 @@ TEST_F (State, RefusedBlocksChangeNothing)
 
     // A multi-byte UTF-8 sequence cut off by the end of the text (found by fuzzing: the
     // framework's parser read past the block).
-    juce::MemoryBlock truncatedUtf8;
-    const char text[] = "<PARAMETERS><PARAM id=\"mix\" value=\"0\"/>\xc6\xc6\xc6";
-    truncatedUtf8.append ("\x56\x43\x32\x21", 4);
-    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (sizeof (text) - 1));
-    truncatedUtf8.append (&length, 4);
-    truncatedUtf8.append (text, sizeof (text) - 1);
-    cases.emplace_back ("truncated utf-8", truncatedUtf8);
+    // Malformed UTF-8 (found by fuzzing: the framework's parser read past the block).
+    const auto withText = [] (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        block.append ("\x56\x43\x32\x21", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size());
+        return block;
+    };
+    const std::string xmlHead = "<PARAMETERS><PARAM id=\"mix\" value=\"0\"/>";
+    cases.emplace_back ("truncated sequence", withText (xmlHead + "\xc6\xc6\xc6"));
+    cases.emplace_back ("lead byte for continuation", withText (xmlHead + "</P\xc7\xc7\xc7\xc7ARAMETERS>"));
+    cases.emplace_back ("overlong form", withText (xmlHead + "\xc0\xaf</PARAMETERS>"));
+    cases.emplace_back ("surrogate", withText (xmlHead + "\xed\xa0\x80</PARAMETERS>"));
 
     for (const auto& [name, block] : cases)
     {
@@ -165,6 +173,12 @@ TEST_F (State, RefusedBlocksChangeNothing)
     restoreXml ("<SETTINGS><PARAM id=\"gain\" value=\"5\"/></SETTINGS>");
     EXPECT_EQ (allValues(), before);
     EXPECT_EQ (processor.valueTreeState.state.getType().toString(), "PARAMETERS");
+}
+
+TEST_F (State, ValidMultiByteTextIsAccepted)
+{
+    restoreXml (juce::String::fromUTF8 ("<PARAMETERS note=\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5\"><PARAM id=\"gain\" value=\"4\"/></PARAMETERS>"));
+    EXPECT_EQ (raw ("gain"), 4.0f);
 }
 
 TEST_F (State, RootIsMatchedWithoutRegardToCase)
