@@ -153,7 +153,7 @@ TEST_F (State, RefusedBlocksChangeNothing)
     };
     const std::string xmlHead = "<PARAMETERS><PARAM id=\"mix\" value=\"0\"/>";
     cases.emplace_back ("truncated sequence", withText (xmlHead + "\xc6\xc6\xc6"));
-    cases.emplace_back ("lead byte for continuation", withText (xmlHead + "</P\xc7\xc7\xc7\xc7ARAMETERS>"));
+    cases.emplace_back ("lead byte for continuation", withText (xmlHead + "</P\xc7\xc7\xc7\xc7" "ARAMETERS>"));
     cases.emplace_back ("overlong form", withText (xmlHead + "\xc0\xaf</PARAMETERS>"));
     cases.emplace_back ("surrogate", withText (xmlHead + "\xed\xa0\x80</PARAMETERS>"));
 
