@@ -19,7 +19,7 @@ for f in "${ttl[@]}"; do
         || fail "$(basename "$f") does not parse: $(cat "$scratch/serdi.err")"
 done
 
-# The schemas of the LV2 specification as lv2-dev installs them, nothing else from
+# The LV2 standard's own schemas as lv2-dev installs them, nothing else from
 # /usr/lib/lv2 (other plug-ins there are not ours to judge).
 mapfile -t schemas < <(dpkg-query -L lv2-dev 2>/dev/null | grep -E '^/usr/lib/lv2/[^/]+\.lv2/[^/]+\.ttl$' | sort)
 [ "${#schemas[@]}" -gt 0 ] || die "no LV2 schemas found (package lv2-dev)"

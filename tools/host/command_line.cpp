@@ -11,7 +11,7 @@
 
 namespace vhost
 {
-ParsedArguments::ParsedArguments (const std::vector<std::string>& arguments, const OptionSpec& spec,
+ParsedArguments::ParsedArguments (const std::vector<std::string>& arguments, const OptionSpec& optionSpec,
                                   const std::string& command)
 {
     bool onlyWords = false;
@@ -37,11 +37,11 @@ ParsedArguments::ParsedArguments (const std::vector<std::string>& arguments, con
             inlineValue = argument.substr (equals + 1);
         }
 
-        if (spec.flags.count (name) > 0 && ! inlineValue)
+        if (optionSpec.flags.count (name) > 0 && ! inlineValue)
         {
             flagsSeen.insert (name);
         }
-        else if (spec.valued.count (name) > 0)
+        else if (optionSpec.valued.count (name) > 0)
         {
             if (inlineValue)
                 values[name].push_back (*inlineValue);
