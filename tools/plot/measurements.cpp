@@ -3,7 +3,7 @@
 
 #include "plugin_instance.h"
 #include "render.h"
-#include "spectrum.h"
+#include "signal_analysis.h"
 
 #include <algorithm>
 #include <cmath>

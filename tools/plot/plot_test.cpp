@@ -4,7 +4,7 @@
 #include "measurements.h"
 #include "plot_canvas.h"
 #include "plots.h"
-#include "spectrum.h"
+#include "signal_analysis.h"
 
 #include <gtest/gtest.h>
 

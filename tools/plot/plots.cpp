@@ -2,7 +2,7 @@
 #include "plots.h"
 
 #include "plot_canvas.h"
-#include "spectrum.h"
+#include "signal_analysis.h"
 
 #include <algorithm>
 #include <cmath>

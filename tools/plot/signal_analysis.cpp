@@ -1,5 +1,5 @@
 // Plain DFT at arbitrary frequencies and windowed RMS, in double precision.
-#include "spectrum.h"
+#include "signal_analysis.h"
 
 #include <algorithm>
 #include <cmath>
