@@ -127,25 +127,22 @@ TEST_F (Stress, StateAndControllerFromOtherThreadsWhileBlocksRun)
 
     std::atomic<bool> stop { false };
 
-    // The host's UI thread: save and restore the project state, over and over.
-    std::thread stateThread ([&] {
+    // The host's UI thread (VST3 hosts make every controller and state call from that one
+    // thread): save and restore the project state, and turn every control on the
+    // controller as a generic editor does (except Bypass, which hands the unguarded
+    // input through), over and over while the audio thread runs.
+    std::thread uiThread ([&] {
+        std::mt19937 random (5);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
         while (! stop)
         {
             auto state = plugin.saveState();
             plugin.loadState (state);
-            plugin.loadState (saved);
-        }
-    });
-
-    // A generic editor: the user turns every control on the controller (except Bypass,
-    // which hands the unguarded input through).
-    std::thread controllerThread ([&] {
-        std::mt19937 random (5);
-        std::uniform_real_distribution<double> unit (0.0, 1.0);
-        while (! stop)
             for (const auto& parameter : driver.parameters)
                 if (parameter.id != BlockDriver::bypassId)
                     plugin.setParameterOnController (parameter.id, unit (random));
+            plugin.loadState (saved);
+        }
     });
 
     std::mt19937 sizes (11);
@@ -154,8 +151,7 @@ TEST_F (Stress, StateAndControllerFromOtherThreadsWhileBlocksRun)
         result = driver.run (plugin, (int) (sizes() % 700)) << " in block " << block;
 
     stop = true;
-    stateThread.join();
-    controllerThread.join();
+    uiThread.join();
     plugin.stopProcessing();
     EXPECT_TRUE (result);
 }
@@ -243,13 +239,17 @@ TEST_F (Stress, ManyInstancesComeAndGoWhileOthersProcess)
 
     std::atomic<bool> stop { false };
     std::atomic<int> failures { 0 };
+    std::vector<BlockDriver> drivers;
+    for (int t = 0; t < tracks; ++t)
+    {
+        drivers.emplace_back ((unsigned) t);
+        drivers.back().parameters = running[(size_t) t]->parameters(); // a UI-thread call
+    }
     std::vector<std::thread> audioThreads;
     for (int t = 0; t < tracks; ++t)
         audioThreads.emplace_back ([&, t] {
-            BlockDriver driver ((unsigned) t);
-            driver.parameters = running[(size_t) t]->parameters();
             while (! stop)
-                if (! driver.run (*running[(size_t) t], 256))
+                if (! drivers[(size_t) t].run (*running[(size_t) t], 256))
                     ++failures;
         });
 
