@@ -19,8 +19,8 @@ namespace {
 using test::describe;
 using test::sameFloat;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 // The parameter defaults: both filters off, no drive, no motion, fully wet.
 BlockParameters defaults()

@@ -12,6 +12,9 @@
 
 namespace vornelle::test {
 
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
+inline const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
 inline std::uint32_t bitsOf(float v)
 {
     std::uint32_t b;

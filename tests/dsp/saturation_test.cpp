@@ -17,8 +17,8 @@ using test::describe;
 using test::opaque;
 using test::sameFloat;
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
-const float kNaN = std::numeric_limits<float>::quiet_NaN();
+using test::kInf;
+using test::kNaN;
 
 // ---------------------------------------------------------------- rational soft clip
 
