@@ -138,5 +138,18 @@ TEST (Lv2Enabled, OffPassesTheInputThroughLikeTheVst3Bypass)
     bypassed.push_back ({ "Bypass", "on" });
     EXPECT_TRUE (identicalBits (viaLv2, throughVst3 (512, bypassed)));
 }
+
+// Hosts create and free instances on their own thread while JUCE's message thread fires
+// the processor's timers (its parameter values are flushed there). Freeing must not race
+// a timer callback; the race only shows under ThreadSanitizer, which fails this test.
+TEST (Lv2Lifetime, InstancesComeAndGoWhileTheMessageThreadRunsTheirTimers)
+{
+    for (int round = 0; round < 4; ++round)
+    {
+        const auto rendered = lv2().render (lv2Request (64, { { "drive", std::to_string (0.2f * (float) round) } }));
+        EXPECT_EQ (rendered.getNumSamples(), testSignal().getNumSamples());
+    }
+}
+
 } // namespace
 } // namespace vformats::test
