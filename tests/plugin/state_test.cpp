@@ -50,6 +50,17 @@ protected:
             p->setValueNotifyingHost (0.73f);
     }
 
+    // The block the processor writes, around any text: nothing parses it on the way in.
+    void restoreText (const std::string& text)
+    {
+        juce::MemoryBlock block;
+        block.append ("\x56\x43\x32\x21", 4);
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+        block.append (&length, 4);
+        block.append (text.data(), text.size());
+        restore (block);
+    }
+
     static juce::String savedText (const juce::MemoryBlock& block)
     {
         return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
@@ -173,6 +184,15 @@ TEST_F (State, RefusedBlocksChangeNothing)
     restoreXml ("<SETTINGS><PARAM id=\"gain\" value=\"5\"/></SETTINGS>");
     EXPECT_EQ (allValues(), before);
     EXPECT_EQ (processor.valueTreeState.state.getType().toString(), "PARAMETERS");
+}
+
+// A processing instruction between the children, then text (found by fuzzing: the
+// framework's parser came back to the same place for ever). It is well-formed XML.
+TEST_F (State, ProcessingInstructionAmongTheChildrenIsPassedOver)
+{
+    restoreText ("<PARAMETERS><PARAM id=\"gain\" value=\"4\"/><?note x?> text<PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>");
+    EXPECT_FLOAT_EQ (raw ("gain"), 4.0f);
+    EXPECT_FLOAT_EQ (raw ("mix"), 0.25f);
 }
 
 TEST_F (State, ValidMultiByteTextIsAccepted)
