@@ -4,10 +4,14 @@
 # Any crash, hang or sanitizer report fails. New findings are written to
 # build/asan/fuzz-findings/ and belong in fuzz/corpus/state as regression seeds.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET]     (default 30; run `VORNELLE_PRESET=asan scripts/test.sh` first)
+# VORNELLE_FUZZ_SEED fixes libFuzzer's seed, so that CI walks the same inputs each run
+# and fails on a change, not on luck; left unset, every run explores afresh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-30}
+seed_option=()
+[ -z "${VORNELLE_FUZZ_SEED:-}" ] || seed_option=(-seed="$VORNELLE_FUZZ_SEED")
 build=build/asan
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
@@ -19,7 +23,7 @@ for target in vornelle-fuzz-state vornelle-fuzz-module-state; do
     cp fuzz/corpus/state/* "$corpus"/
     echo "fuzz: $target for ${seconds}s"
     set +e
-    "$build/fuzz/$target" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    "$build/fuzz/$target" "$corpus" "${seed_option[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
         -artifact_prefix="$findings/$target-" -print_final_stats=1 > "$findings/$target.log" 2>&1
     status=$?
     set -e
