@@ -51,14 +51,14 @@ protected:
     }
 
     // The block the processor writes, around any text: nothing parses it on the way in.
-    void restoreText (const std::string& text)
+    static juce::MemoryBlock withText (const std::string& text)
     {
         juce::MemoryBlock block;
         block.append ("\x56\x43\x32\x21", 4);
         const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
         block.append (&length, 4);
         block.append (text.data(), text.size());
-        restore (block);
+        return block;
     }
 
     static juce::String savedText (const juce::MemoryBlock& block)
@@ -150,18 +150,8 @@ TEST_F (State, RefusedBlocksChangeNothing)
     std::memcpy (static_cast<char*> (notXml.getData()) + 8, "<<<<", 4);
     cases.emplace_back ("not xml", notXml);
 
-    // A multi-byte UTF-8 sequence cut off by the end of the text (found by fuzzing: the
-    // framework's parser read past the block).
-    // Malformed UTF-8 (found by fuzzing: the framework's parser read past the block).
-    const auto withText = [] (const std::string& text)
-    {
-        juce::MemoryBlock block;
-        block.append ("\x56\x43\x32\x21", 4);
-        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
-        block.append (&length, 4);
-        block.append (text.data(), text.size());
-        return block;
-    };
+    // Malformed UTF-8, a sequence cut off by the end of the text among them (found by
+    // fuzzing: the framework's parser read past the block).
     const std::string xmlHead = "<PARAMETERS><PARAM id=\"mix\" value=\"0\"/>";
     cases.emplace_back ("truncated sequence", withText (xmlHead + "\xc6\xc6\xc6"));
     cases.emplace_back ("lead byte for continuation", withText (xmlHead + "</P\xc7\xc7\xc7\xc7" "ARAMETERS>"));
@@ -190,7 +180,7 @@ TEST_F (State, RefusedBlocksChangeNothing)
 // framework's parser came back to the same place for ever). It is well-formed XML.
 TEST_F (State, ProcessingInstructionAmongTheChildrenIsPassedOver)
 {
-    restoreText ("<PARAMETERS><PARAM id=\"gain\" value=\"4\"/><?note x?> text<PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>");
+    restore (withText ("<PARAMETERS><PARAM id=\"gain\" value=\"4\"/><?note x?> text<PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>"));
     EXPECT_FLOAT_EQ (raw ("gain"), 4.0f);
     EXPECT_FLOAT_EQ (raw ("mix"), 0.25f);
 }
