@@ -4,29 +4,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace
 {
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 
-// What the framework does with a restored tree needs two corrections before it sees it:
-// - A parameter that has no child would be appended as a bare child and so fall back to
-//   its default; it is meant to keep its current value, so the child is appended here
-//   carrying that value.
-// - A value that is not a number (a damaged file) cannot be brought into any range and
-//   would reach the audio path and the host as NaN; such a child counts as having no
-//   value, which means the default.
-// Strict UTF-8 (RFC 3629): every multi-byte sequence complete, continuation bytes where
-// they belong, no overlong forms, no surrogates, nothing above U+10FFFF. A zero byte
-// ends the text, as it does for the framework's reader.
-bool isStrictUtf8 (const unsigned char* text, size_t size)
+// The text of a state block as the framework's reader takes it: after the eight-byte
+// header, no more than the length the header gives, and up to the first zero byte.
+std::string_view textOf (const void* data, int sizeInBytes)
 {
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+    const auto* bytes = static_cast<const char*> (data);
+    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+    if (length <= 0)
+        return {};
+    const std::string_view text (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
+    return text.substr (0, text.find ('\0'));
+}
+
+// Strict UTF-8 (RFC 3629): every multi-byte sequence complete, continuation bytes where
+// they belong, no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isStrictUtf8 (std::string_view chars)
+{
+    const auto* text = reinterpret_cast<const unsigned char*> (chars.data());
+    const auto size = chars.size();
     for (size_t i = 0; i < size;)
     {
         const auto lead = text[i];
-        if (lead == 0)
-            return true;
         if (lead < 0x80) { ++i; continue; }
 
         size_t extra = 0;
@@ -57,15 +64,14 @@ bool isStrictUtf8 (const unsigned char* text, size_t size)
 // The framework's reader decodes the text as UTF-8 without checking it, and malformed
 // sequences make its XML parser read past the block (a host crash from a damaged project
 // file). Text that is not valid UTF-8 is not XML: it is refused before parsing.
-bool textIsValidUtf8 (const void* data, int sizeInBytes)
+//
+// A document type declaration lets a document define entities, which the framework's
+// parser expands without limit: an entity that names itself recurses until the stack
+// overflows, and entities built from entities grow exponentially. A saved state never
+// carries one, so text that declares a document type is refused before parsing too.
+bool isAcceptableText (std::string_view text)
 {
-    if (data == nullptr || sizeInBytes <= 8)
-        return true; // nothing will be decoded
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0)
-        return true;
-    return isStrictUtf8 (bytes + 8, (size_t) std::min (sizeInBytes - 8, length));
+    return isStrictUtf8 (text) && text.find ("<!DOCTYPE") == std::string_view::npos;
 }
 
 // An element that repeats an attribute is not well-formed XML, but the framework's parser
@@ -87,6 +93,13 @@ bool repeatsAnAttribute (const juce::XmlElement& element)
     return false;
 }
 
+// What the framework does with a restored tree needs two corrections before it sees it:
+// - A parameter that has no child would be appended as a bare child and so fall back to
+//   its default; it is meant to keep its current value, so the child is appended here
+//   carrying that value.
+// - A value that is not a number (a damaged file) cannot be brought into any range and
+//   would reach the audio path and the host as NaN; such a child counts as having no
+//   value, which means the default.
 void prepareRestoredTree (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
 {
     for (auto child : tree)
@@ -120,7 +133,7 @@ void VornelleFiltersAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 void VornelleFiltersAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Anything that is not a "PARAMETERS" document (in any letter case) changes nothing.
-    if (! textIsValidUtf8 (data, sizeInBytes))
+    if (! isAcceptableText (textOf (data, sizeInBytes)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -67,18 +67,28 @@ debian_mirror() {
 }
 
 # Our fixes to the framework, applied on top of Debian's patches; each is applied once,
-# so a cached tree picks up a patch added later.
-apply_juce_patches() {
+# so a cached tree picks up a patch added later. A cached tree that carries an older
+# version of a patch (it neither reverts nor applies cleanly) is fetched afresh.
+juce_patches_apply() {
     local patch_file
     for patch_file in "$(dirname "$0")"/juce-patches/*.patch; do
         [ -e "$patch_file" ] || continue
         if patch -p1 -R --dry-run -s -f -d "$JUCE_DIR" < "$patch_file" >/dev/null 2>&1; then
             continue   # already applied
         fi
+        patch -p1 --dry-run -s -f -d "$JUCE_DIR" < "$patch_file" >/dev/null 2>&1 || return 1
         patch -p1 -s -f -d "$JUCE_DIR" < "$patch_file" >&2 \
             || die "could not apply $(basename "$patch_file") to $JUCE_DIR"
         log "applied $(basename "$patch_file")"
     done
+}
+
+apply_juce_patches() {
+    juce_patches_apply && return 0
+    log "the cached JUCE tree carries an older version of our fixes: fetching it afresh"
+    rm -rf "$JUCE_DIR"
+    fetch_juce
+    juce_patches_apply || die "our fixes do not apply to a fresh JUCE tree in $JUCE_DIR"
 }
 
 fetch_juce() {

@@ -52,6 +52,14 @@ std::vector<char> withTrailer (std::vector<char> pluginBlock, const Bytes& priva
     return pluginBlock;
 }
 
+Bytes repeated (const Bytes& part, int times)
+{
+    Bytes all;
+    for (int i = 0; i < times; ++i)
+        all.insert (all.end(), part.begin(), part.end());
+    return all;
+}
+
 struct DamagedTrailer
 {
     const char* name;
@@ -59,13 +67,17 @@ struct DamagedTrailer
     std::optional<std::uint64_t> claimedSize;
 };
 
-// Each count or size points far past the end of the data that follows it.
+// Each count or size points far past the end of the data that follows it, or the data
+// nests far deeper than any real state.
 const DamagedTrailer damagedTrailers[] = {
     { "PropertyCount", text ("JUCEPrivateData") + hugeCount, {} },
     { "ChildCount", text ("JUCEPrivateData") + Bytes { 0 } + hugeCount, {} },
     { "ArrayLength", text ("JUCEPrivateData") + Bytes { 1 } + text ("Bypass") + Bytes { 1, 6, 7 } + hugeCount, {} },
     { "BinarySize", text ("JUCEPrivateData") + Bytes { 1 } + text ("Bypass") + hugeCount + Bytes { 8, 1, 2, 3 }, {} },
     { "TrailerSize", text ("JUCEPrivateData") + Bytes { 0, 0 }, std::uint64_t { 1 } << 40 },
+    // Nesting far deeper than any real state: each level was a level of recursion.
+    { "DeepTree", text ("JUCEPrivateData") + Bytes { 0, 1, 1 } + repeated (text ("a") + Bytes { 0, 1, 1 }, 100000), {} },
+    { "DeepArray", text ("JUCEPrivateData") + Bytes { 1 } + text ("Bypass") + repeated (Bytes { 1, 6, 7, 1, 1 }, 100000), {} },
 };
 
 class DamagedState : public ModuleTest {};

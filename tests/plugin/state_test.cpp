@@ -158,6 +158,16 @@ TEST_F (State, RefusedBlocksChangeNothing)
     cases.emplace_back ("overlong form", withText (xmlHead + "\xc0\xaf</PARAMETERS>"));
     cases.emplace_back ("surrogate", withText (xmlHead + "\xed\xa0\x80</PARAMETERS>"));
 
+    // A document type declaration, whose entities the framework's parser would expand
+    // without limit: one that names itself overflowed the stack.
+    cases.emplace_back ("recursive entity", withText ("<!DOCTYPE PARAMETERS [<!ENTITY a \"x&a;\">]>" + xmlHead
+                                                      + "<PARAM id=\"gain\" value=\"&a;\"/></PARAMETERS>"));
+    cases.emplace_back ("entities of entities", withText ("<!DOCTYPE PARAMETERS [<!ENTITY a \"aaaaaaaa\">"
+                                                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                                                          + xmlHead + "<x>&c;</x></PARAMETERS>"));
+    cases.emplace_back ("document type alone", withText ("<!DOCTYPE PARAMETERS>" + xmlHead + "</PARAMETERS>"));
+
     for (const auto& [name, block] : cases)
     {
         restore (block);
@@ -183,6 +193,31 @@ TEST_F (State, ProcessingInstructionAmongTheChildrenIsPassedOver)
     restore (withText ("<PARAMETERS><PARAM id=\"gain\" value=\"4\"/><?note x?> text<PARAM id=\"mix\" value=\"0.25\"/></PARAMETERS>"));
     EXPECT_FLOAT_EQ (raw ("gain"), 4.0f);
     EXPECT_FLOAT_EQ (raw ("mix"), 0.25f);
+}
+
+// Elements nested far deeper than any saved state (a crafted file) are refused at once;
+// the framework's parser recursed once per level until the stack overflowed.
+TEST_F (State, DeeplyNestedElementsAreRefused)
+{
+    changeEverything();
+    const auto before = allValues();
+    const auto nested = [] (int depth)
+    {
+        std::string text = "<PARAMETERS><PARAM id=\"mix\" value=\"0\"/>";
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text + "</PARAMETERS>";
+    };
+
+    restore (withText (nested (100000)));
+    EXPECT_EQ (allValues(), before);
+
+    // Foreign elements nested a few dozen deep are still kept, as any unknown child is.
+    restore (withText (nested (32)));
+    EXPECT_EQ (raw ("mix"), 0.0f);
+    EXPECT_TRUE (savedText (save()).contains ("<a><a><a>"));
 }
 
 TEST_F (State, ValidMultiByteTextIsAccepted)
@@ -216,6 +251,9 @@ TEST_F (State, ValuesAreBroughtIntoRange)
         { "inf", "gain", 18.0f },
         { "nan", "gain", 0.0f },        // not a number: the default
         { "nan", "lp_freq", 22000.0f },
+        // Exponents too long for an int (found by fuzzing: the framework's reader overflowed).
+        { "1e99999999999", "gain", 18.0f },
+        { "1e-99999999999", "lp_freq", 200.0f },
     };
     for (const auto& c : cases)
     {
