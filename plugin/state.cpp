@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -76,19 +77,22 @@ bool isAcceptableText (std::string_view text)
 
 // An element that repeats an attribute is not well-formed XML, but the framework's parser
 // accepts it and the tree then holds the name twice, answering one value and saving
-// both: such a document is refused like any other malformed one.
-bool repeatsAnAttribute (const juce::XmlElement& element)
+// both: such a document is refused like any other malformed one. (An attribute and its
+// "base64:" form give one name too.) The tree is checked rather than the XML, where
+// each attribute is found by walking a list: in a crafted state with thousands of
+// attributes that check alone held the host for minutes.
+bool repeatsAProperty (const juce::ValueTree& tree)
 {
-    juce::StringArray names;
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        const auto name = element.getAttributeName (i);
-        if (names.contains (name))
-            return true;
-        names.add (name);
-    }
-    for (auto* child : element.getChildIterator())
-        if (repeatsAnAttribute (*child))
+    std::vector<const char*> names; // identifiers are pooled: one name, one address
+    names.reserve ((size_t) tree.getNumProperties());
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+        names.push_back (tree.getPropertyName (i).getCharPointer().getAddress());
+    std::sort (names.begin(), names.end());
+    if (std::adjacent_find (names.begin(), names.end()) != names.end())
+        return true;
+
+    for (const auto& child : tree)
+        if (repeatsAProperty (child))
             return true;
     return false;
 }
@@ -137,11 +141,12 @@ void VornelleFiltersAudioProcessor::setStateInformation (const void* data, int s
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString())
-        || repeatsAnAttribute (*xml))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (valueTreeState.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
+    if (repeatsAProperty (tree))
+        return;
     prepareRestoredTree (tree, valueTreeState);
     valueTreeState.replaceState (tree);
 }

@@ -5,6 +5,7 @@
 #include "plugin/processor.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -179,6 +180,10 @@ TEST_F (State, RefusedBlocksChangeNothing)
     // An attribute given twice is not well-formed (found by fuzzing: the tree kept both).
     restoreXml ("<PARAMETERS><PARAM id=\"hp_freq\" id=\"time\" value=\"100\"/></PARAMETERS>");
     EXPECT_EQ (allValues(), before);
+    // The same name given once plainly and once in the framework's base64 form.
+    const auto time = juce::MemoryBlock ("time", 4).toBase64Encoding().toStdString();
+    restore (withText ("<PARAMETERS><PARAM id=\"hp_freq\" base64:id=\"" + time + "\" value=\"100\"/></PARAMETERS>"));
+    EXPECT_EQ (allValues(), before);
 
     // Well-formed, but another root.
     restoreXml ("<SETTINGS><PARAM id=\"gain\" value=\"5\"/></SETTINGS>");
@@ -218,6 +223,28 @@ TEST_F (State, DeeplyNestedElementsAreRefused)
     restore (withText (nested (32)));
     EXPECT_EQ (raw ("mix"), 0.0f);
     EXPECT_TRUE (savedText (save()).contains ("<a><a><a>"));
+}
+
+// Thousands of foreign attributes are kept, and a repeat among them is found however far
+// apart the two are (checking them pairwise held the host for minutes).
+TEST_F (State, ManyForeignAttributes)
+{
+    std::string attributes;
+    for (int i = 0; i < 5000; ++i)
+        attributes += " a" + std::to_string (i) + "=\"\"";
+    const auto withAttributes = [&] (const std::string& more)
+    {
+        return withText ("<PARAMETERS" + attributes + more + "><PARAM id=\"mix\" value=\"0.5\"/></PARAMETERS>");
+    };
+
+    changeEverything();
+    const auto before = allValues();
+    restore (withAttributes (" a0=\"again\""));
+    EXPECT_EQ (allValues(), before);
+
+    restore (withAttributes (""));
+    EXPECT_FLOAT_EQ (raw ("mix"), 0.5f);
+    EXPECT_EQ (processor.valueTreeState.state.getNumProperties(), 5000);
 }
 
 TEST_F (State, ValidMultiByteTextIsAccepted)
