@@ -17,6 +17,26 @@ function(_vornelle_default_juce_dir out)
     set(${out} "${cache}/juce-${VORNELLE_JUCE_PACKAGE_VERSION}" PARENT_SCOPE)
 endfunction()
 
+# JUCE builds its helper juceaide while configuring, in Debug with the default compiler
+# whatever the preset, and that takes minutes. Every build tree that uses the cached
+# JUCE tree shares one build of it beside that tree (one per generator); a lock keeps
+# two configures from building it at once. Our JUCE fixes add the variable that moves
+# it; a tree given with VORNELLE_JUCE_DIR builds its own as usual.
+macro(_vornelle_share_juceaide)
+    set(_vornelle_juceaide_lock "")
+    _vornelle_default_juce_dir(_vornelle_cached_juce)
+    if(VORNELLE_JUCE_DIR STREQUAL _vornelle_cached_juce AND NOT DEFINED JUCE_TOOLS_BINARY_DIR)
+        string(MAKE_C_IDENTIFIER "${CMAKE_GENERATOR}" _vornelle_generator)
+        set(JUCE_TOOLS_BINARY_DIR "${VORNELLE_JUCE_DIR}-juceaide/${_vornelle_generator}" CACHE PATH
+            "Where juceaide is configured and built; build trees may share one")
+    endif()
+    if(JUCE_TOOLS_BINARY_DIR)
+        file(MAKE_DIRECTORY "${JUCE_TOOLS_BINARY_DIR}")
+        set(_vornelle_juceaide_lock "${JUCE_TOOLS_BINARY_DIR}.lock")
+        file(LOCK "${_vornelle_juceaide_lock}")
+    endif()
+endmacro()
+
 if(NOT VORNELLE_JUCE_DIR)
     find_package(JUCE 8 CONFIG QUIET)
 endif()
@@ -43,7 +63,11 @@ if(NOT JUCE_FOUND)
         message(FATAL_ERROR "${VORNELLE_JUCE_DIR} is not JUCE 8 (${juce_project_line}).")
     endif()
     message(STATUS "Using JUCE from ${VORNELLE_JUCE_DIR}")
+    _vornelle_share_juceaide()
     add_subdirectory("${VORNELLE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/juce" EXCLUDE_FROM_ALL)
+    if(_vornelle_juceaide_lock)
+        file(LOCK "${_vornelle_juceaide_lock}" RELEASE)
+    endif()
 endif()
 
 # Debian's JUCE leaves out the bundled codecs and zlib; link the system's instead.

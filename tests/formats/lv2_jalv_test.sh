@@ -9,7 +9,7 @@ set -uo pipefail
 
 bundle=$1
 uri=$2
-need_tools jackd jalv jack_lsp timeout
+need_tools jackd jalv jack_lsp timeout stdbuf
 [ -f "$bundle/manifest.ttl" ] || die "no LV2 bundle at $bundle (build the format targets first)"
 
 LV2_PATH=$(dirname "$bundle")
@@ -20,18 +20,16 @@ client="vornelle-jalv-$$"
 
 jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
 children+=($!)
-for _ in $(seq 100); do
-    jack_lsp >/dev/null 2>&1 && break
-    kill -0 "${children[0]}" 2>/dev/null || die "jackd exited: $(cat "$scratch/jackd.log")"
-    sleep 0.1
-done
-jack_lsp >/dev/null 2>&1 || die "jackd did not come up: $(cat "$scratch/jackd.log")"
+jackd_up() { jack_lsp >/dev/null 2>&1 || ! kill -0 "${children[0]}" 2>/dev/null; }
+wait_for 300 jackd_up
+kill -0 "${children[0]}" 2>/dev/null || die "jackd exited: $(cat "$scratch/jackd.log")"
+jack_lsp >/dev/null 2>&1 || die "jackd did not come up within 300 s: $(cat "$scratch/jackd.log")"
 
 # Parameters are patch properties; jalv names them after the last part of their URI.
 prefix=$(tr -c 'a-zA-Z0-9\n' '_' <<<"${uri#urn:}")_
 mkfifo "$scratch/commands"
 trap '' PIPE   # a jalv that died must fail the checks below, not kill this script
-timeout -s KILL 60 jalv -x -n "$client" \
+timeout -s KILL 600 stdbuf -oL jalv -x -n "$client" \
     -c "${prefix}gain=12" -c "${prefix}type=3" -c "${prefix}lp_freq=800" -c "${prefix}motion=0.5" \
     "$uri" <"$scratch/commands" >"$scratch/jalv.out" 2>"$scratch/jalv.err" &
 jalv_pid=$!
@@ -39,12 +37,11 @@ children+=("$jalv_pid")
 exec 3>"$scratch/commands"
 
 ports=""
-for _ in $(seq 100); do
+ports_up() {
     ports=$(jack_lsp 2>/dev/null | grep "^$client:" || true)
-    [ "$(wc -l <<<"$ports")" -ge 4 ] && break
-    kill -0 "$jalv_pid" 2>/dev/null || break
-    sleep 0.1
-done
+    [ "$(wc -l <<<"$ports")" -ge 4 ] || ! kill -0 "$jalv_pid" 2>/dev/null
+}
+wait_for 300 ports_up
 kill -0 "$jalv_pid" 2>/dev/null \
     || die "jalv ended before its ports came up: $(cat "$scratch/jalv.out" "$scratch/jalv.err")"
 for p in audio_in_1 audio_in_2 audio_out_1 audio_out_2; do
@@ -59,8 +56,14 @@ done
     echo "preset $uri:preset1"
     echo "controls"
 } >&3
-sleep 2
+# The console answers "controls" with every control's value, the plug-in's parameters
+# last: once the last one shows, every command above has been handled.
+commands_handled() {
+    [ "$(grep -c "^${prefix}drive = " "$scratch/jalv.out")" -ge 2 ] || ! kill -0 "$jalv_pid" 2>/dev/null
+}
+wait_for 300 commands_handled
 kill -0 "$jalv_pid" 2>/dev/null || fail "jalv ended while processing"
+[ "$(grep -c "^${prefix}drive = " "$scratch/jalv.out")" -ge 2 ] || fail "jalv did not answer the console within 300 s"
 exec 3>&-
 wait "$jalv_pid"
 status=$?

@@ -5,7 +5,9 @@
 #   alsa-file   an ALSA default device backed by files, input unmuted: the app opens it at
 #               start and plays the input through the plug-in to the output. The input is
 #               a constant 2.0, which the plug-in never lets through, so output that is
-#               non-zero and within -1..1 is the plug-in's.
+#               non-zero and within -1..1 is the plug-in's. The test waits until such
+#               audio arrives, however late the capture side starts, and then checks the
+#               whole stream the app wrote.
 # Usage: standalone_test.sh no-device|alsa-file APP
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
@@ -18,19 +20,15 @@ need_tools Xvfb xwininfo od awk perl
 # -displayfd lets the server pick a free display, so parallel runs never collide.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 children+=($!)
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-[ -s "$scratch/display" ] || die "Xvfb did not start: $(cat "$scratch/xvfb.log")"
+wait_for 120 test -s "$scratch/display" || die "Xvfb did not start: $(cat "$scratch/xvfb.log")"
 DISPLAY=":$(head -n 1 "$scratch/display")"
 export DISPLAY
 
 # A home of its own: the app reads and keeps its settings there, ALSA its configuration.
 home="$scratch/home"
 mkdir -p "$home/.config"
-output="$scratch/out.raw"
-output_bytes=$((4 * 1024 * 1024))
+heard="$scratch/heard"
+summary="$scratch/summary"
 
 case "$mode" in
     no-device)
@@ -39,16 +37,21 @@ case "$mode" in
         export ALSA_CONFIG_PATH="$scratch/alsa.conf"
         ;;
     alsa-file)
-        perl -e 'print pack("f<", 2.0) x 2097152' >"$scratch/in.raw"
-        # The null device never waits, so the app writes as fast as it can: keep the first
-        # megabytes and throw the rest away rather than fill the disk.
+        # The input never runs out: a file would, and the app may open its capture side
+        # seconds after playback has started, so its first stretch of output is silence
+        # however long that takes. Reads from the pipe wait for the writer.
+        mkfifo "$scratch/in.raw"
+        perl -e '$block = pack("f<", 2.0) x 16384; print $block while 1' >"$scratch/in.raw" 2>/dev/null &
+        children+=($!)
+        # The null device never waits, so the app writes as fast as it can: the stream is
+        # read as it comes and only counted, never stored.
         cat >"$home/.asoundrc" <<ALSA
 pcm.!default {
     type asym
     playback.pcm {
         type file
         slave.pcm "null"
-        file "|{ head -c $output_bytes >'$output'; cat >/dev/null; }"
+        file "|perl '$(dirname "$(readlink -f "$0")")/watch_output.pl' '$heard' '$summary'"
         format "raw"
     }
     capture.pcm {
@@ -73,33 +76,32 @@ esac
 
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" >"$scratch/app.out" 2>"$scratch/app.err" &
 app_pid=$!
+app_index=${#children[@]}
 children+=("$app_pid")
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
+window_named() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" || true; }
+
+# Each wait below ends early once the app is gone: what it left behind is judged after.
 if [ "$mode" = alsa-file ]; then
-    for _ in $(seq 200); do
-        [ "$(stat -c %s "$output" 2>/dev/null || echo 0)" -ge "$output_bytes" ] && break
-        alive || break
-        sleep 0.1
-    done
-else
-    for _ in $(seq 30); do   # ~3 s
-        sleep 0.1
-        alive || break
-    done
+    wait_for 600 eval '[ -s "$heard" ] || ! alive' || fail "no audio went through the plug-in within 600 s"
 fi
 
+main_window_shown() { [ -n "$(window_named "Vornelle Filters")" ] || ! alive; }
+wait_for 300 main_window_shown
 if alive; then
-    window=""
-    for _ in $(seq 100); do
-        window=$(xwininfo -root -tree 2>/dev/null | grep -F '"Vornelle Filters"' || true)
-        [ -n "$window" ] && break
-        alive || break
-        sleep 0.1
-    done
+    window=$(window_named "Vornelle Filters")
     [ -n "$window" ] || fail "no window named \"Vornelle Filters\" on $DISPLAY"
     echo "window: $window"
+fi
+
+# The warning box is opened from the message loop, so once it shows, the app has come
+# through its start and kept running.
+if [ "$mode" = no-device ]; then
+    warning_shown() { [ -n "$(window_named "No audio device")" ] || ! alive; }
+    wait_for 300 warning_shown
+    alive && [ -z "$(window_named "No audio device")" ] && fail "no window warns that there is no audio device"
 fi
 
 if alive; then
@@ -117,21 +119,12 @@ else
     fi
     [ "$mode" = no-device ] || fail "the app exited while it had a sound device"
 fi
-unset 'children[1]'
+unset "children[$app_index]"
 
 if [ "$mode" = alsa-file ]; then
-    written=$(stat -c %s "$output" 2>/dev/null || echo 0)
-    [ "$written" -ge "$output_bytes" ] || fail "the app wrote $written bytes of audio, expected $output_bytes"
-    # Read as the 32-bit floats the app negotiates with the null device.
-    summary=$(od -A n -t f4 -v "$output" | awk '
-        { for (i = 1; i <= NF; i++) {
-              n++
-              if ($i ~ /[nN][aA][nN]|[iI][nN][fF]/) { bad++; continue }
-              v = $i + 0
-              if (v != 0) nonzero++
-              if (v > 1 || v < -1) bad++
-          } }
-        END { printf "%d %d %d", n, nonzero, bad }')
+    # The stream ends with the app; its last counts come a moment later.
+    wait_for 300 test -s "$summary" || die "the app's output stream was never closed"
+    summary=$(cat "$summary")
     read -r samples nonzero bad <<<"$summary"
     echo "output: $samples samples, $nonzero non-zero, $bad out of range"
     [ "$nonzero" -gt 0 ] || fail "the output is silent: no audio went through"

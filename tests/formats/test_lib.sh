@@ -39,6 +39,18 @@ expect_line() {
     grep -Eq -- "$2" <<<"$1" || fail "$3 (no line matching /$2/)"
 }
 
+# wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds
+# (status 0) or SECONDS have passed (status 1). Deadlines are generous on purpose: on a
+# busy machine everything is slower, and a slow start is not a fault of the plug-in.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vornelle-format-test.XXXXXX")
 children=()
 
