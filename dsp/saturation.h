@@ -41,12 +41,12 @@ inline float saturate(float x, float amount, int type) noexcept
         return c;
     const float a = effectiveDrive(amount);
     switch (clampShape(type)) {
-    case kShapeBraidsOverdrive: return BraidsOverdrive(a)(c);
-    case kShapePlaitsOverdrive: return PlaitsOverdrive(a)(c);
-    case kShapeWarpsSaturation: return WarpsSaturation(a)(c);
-    case kShapeWarpsFold: return WarpsFold(a)(c);
-    case kShapeVcfClip: return VcfClip(a)(c);
-    case kShapePlaitsShape: return PlaitsShape(a)(c);
+    case kShapeBraidsOverdrive: return BraidsOverdrive<float>(a)(c);
+    case kShapePlaitsOverdrive: return PlaitsOverdrive<float>(a)(c);
+    case kShapeWarpsSaturation: return WarpsSaturation<float>(a)(c);
+    case kShapeWarpsFold: return WarpsFold<float>(a)(c);
+    case kShapeVcfClip: return VcfClip<float>(a)(c);
+    case kShapePlaitsShape: return PlaitsShape<float>(a)(c);
     default: return c;
     }
 }
