@@ -68,7 +68,7 @@ void fillFrameValues(const BlockSetup& s, int start, int count, FrameValues& v) 
 
 // One pass of the open band: guard, gain, drive, filters, mix. left/right hold the
 // pass's input and receive its output.
-void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters (&filters)[2],
+void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<float> (&filters)[2],
                      float* left, float* right, int count) noexcept
 {
     float dryLeft[kFramesPerPass], dryRight[kFramesPerPass];
@@ -152,9 +152,9 @@ void processStereoBlock(DspState& state, const BlockParameters& p,
         return;
 
     const BlockSetup s = setUpBlock(state, p);
-    ChannelFilters filters[2];
+    ChannelFilters<float> filters[2];
     for (int c = 0; c < 2; ++c)
-        filters[c] = s.bandClosed ? ChannelFilters {} : ChannelFilters { state.hpState[c], state.lpState[c] };
+        filters[c] = s.bandClosed ? ChannelFilters<float> {} : ChannelFilters<float> { state.hpState[c], state.lpState[c] };
 
     FrameValues values;
     for (int start = 0; start < numSamples; start += kFramesPerPass) {

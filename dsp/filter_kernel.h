@@ -1,34 +1,40 @@
 // Resonant state-variable filter (Chamberlin), one sample at a time, with hard-limited states.
 #pragma once
 
+#include "dsp/lanes.h"
 #include "dsp/sanitize.h"
 
 namespace vornelle {
 
-// The memory of one filter on one channel. Both fields stay finite within [-2, 2];
-// both 0 is a filter at rest, and the owner resets it by zeroing both.
-struct FilterState {
-    float low = 0.0f;   // low-pass integrator, also the last low-pass output
-    float band = 0.0f;  // band-pass integrator
+// The memory of one filter on one channel (V = float), or on a channel in each lane
+// (V = Float4, see lanes.h). Both fields stay finite within [-2, 2]; both 0 is a filter
+// at rest, and the owner resets it by zeroing both.
+template <typename V>
+struct FilterMemory {
+    V low = 0.0f;   // low-pass integrator, also the last low-pass output
+    V band = 0.0f;  // band-pass integrator
 };
+using FilterState = FilterMemory<float>;
 
 // Advances the filter by one sample and returns the selected output, within [-1, 1].
 //   x:         input sample, any value (clamped to [-1, 1], non-finite → 0)
 //   g:         frequency coefficient 2·sin(π·fc/fs), limited to [0, 0.72]
 //   resonance: 0 (Q ≈ 0.61) .. 1 (Q = 5); damping k = 1.65 − 1.45·resonance limited to [0.05, 1.95]
 //   highPass:  true returns the high-pass output, false the low-pass output
-inline float processFilterSample(FilterState& state, float x, float g, float resonance, bool highPass) noexcept
+// The coefficients are the same in every lane.
+template <typename V>
+inline V processFilterSample(FilterMemory<V>& state, V x, float g, float resonance, bool highPass) noexcept
 {
-    const float v = limit(finiteOrZero(x), -1.0f, 1.0f);
+    const V v = limit(finiteOrZero(x), -1.0f, 1.0f);
     // With G ≤ 0.72 and k in [0.05, 1.95], k·G < 2 and G² + 2·k·G < 4: the loop is stable.
     const float G = limit(g, 0.0f, 0.72f);
     const float k = limit(1.65f - 1.45f * resonance, 0.05f, 1.95f);
-    const float band = state.band;
+    const V band = state.band;
 
     // Low-pass integrator first. A non-finite value is dropped to 0 so a poisoned
     // state clears in one call; the ±2 limit flattens a runaway resonance.
-    const float low = limit(finiteOrZero(state.low + G * band), -2.0f, 2.0f);
-    const float high = (v - k * band) - low;
+    const V low = limit(finiteOrZero(state.low + G * band), -2.0f, 2.0f);
+    const V high = (v - k * band) - low;
     state.low = low;
     state.band = limit(finiteOrZero(band + G * high), -2.0f, 2.0f);
 

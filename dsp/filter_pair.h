@@ -1,16 +1,20 @@
 // Both channels' filter stages side by side, frame by frame, with the runaway guard.
+// The channels do not meet until the width stage, so their frames may interleave freely;
+// with SSE2 the left channel runs in lane 0 and the right in lane 1 of one Float4.
 #pragma once
 
 #include "dsp/filter_kernel.h"
+#include "dsp/lanes.h"
 
 #include <cmath>
 
 namespace vornelle {
 
-// One channel's two filter memories.
+// One channel's two filter memories (or, with V = Float4, one channel per lane).
+template <typename V>
 struct ChannelFilters {
-    FilterState hp;
-    FilterState lp;
+    FilterMemory<V> hp;
+    FilterMemory<V> lp;
 };
 
 // The settings of the two stages for the block. A coefficient array holds one value per
@@ -26,38 +30,84 @@ struct FilterStages {
 
 // A loud output with no input is a filter ringing on by itself: silence it and clear both
 // memories, here, mid-run, so the next frame starts from rest.
-inline float guardRunaway(float in, float wet, ChannelFilters& filters) noexcept
+inline float guardRunaway(float in, float wet, ChannelFilters<float>& filters) noexcept
 {
     if (std::fabs(in) < 1e-7f && std::fabs(wet) > 0.25f) {
-        filters = ChannelFilters {};
+        filters = ChannelFilters<float> {};
         return 0.0f;
     }
     return wet;
 }
 
-inline float filterSample(ChannelFilters& f, const FilterStages& s, int n, float x) noexcept
+// The frame's hp then lp stage (each when on), then the guard of the processed path.
+template <typename V>
+inline V filterFrame(ChannelFilters<V>& f, const FilterStages& s, int n, V x, V in) noexcept
 {
     if (s.hpOn)
         x = processFilterSample(f.hp, x, s.hpCoeff[n], s.hpRes, true);
     if (s.lpOn)
         x = processFilterSample(f.lp, x, s.lpCoeff[n], s.lpRes, false);
-    return sanitize(x);
+    return guardRunaway(in, sanitize(x), f);
 }
 
-// x: the driven samples in, the guarded wet samples out. dry: the guarded input.
-inline void filterFrames(ChannelFilters& left, ChannelFilters& right, const FilterStages& s,
-                         const float* dryLeft, const float* dryRight,
-                         float* xLeft, float* xRight, int count) noexcept
+#if VORNELLE_HAVE_FLOAT4
+
+inline Float4 guardRunaway(Float4 in, Float4 wet, ChannelFilters<Float4>& f) noexcept
 {
-    ChannelFilters l = left;
-    ChannelFilters r = right;
-    for (int n = 0; n < count; ++n) {
-        // The channels do not meet until the width stage, so their frames interleave freely.
-        xLeft[n] = guardRunaway(dryLeft[n], filterSample(l, s, n, xLeft[n]), l);
-        xRight[n] = guardRunaway(dryRight[n], filterSample(r, s, n, xRight[n]), r);
+    const Mask4 runaway = fabs(in) < 1e-7f && fabs(wet) > 0.25f;
+    // Almost never taken; as a branch it keeps the guard off the filters' own loop.
+    if (any(runaway)) {
+        f.hp = { clearWhere(runaway, f.hp.low), clearWhere(runaway, f.hp.band) };
+        f.lp = { clearWhere(runaway, f.lp.low), clearWhere(runaway, f.lp.band) };
+        return clearWhere(runaway, wet);
     }
-    left = l;
-    right = r;
+    return wet;
+}
+
+// The left sample in lane 0, the right in lane 1, the other lanes 0.
+inline Float4 pairAt(const float* left, const float* right, int n) noexcept
+{
+    return Float4(_mm_unpacklo_ps(_mm_load_ss(left + n), _mm_load_ss(right + n)));
+}
+
+inline void storePair(float* left, float* right, int n, Float4 x) noexcept
+{
+    _mm_store_ss(left + n, x.v);
+    _mm_store_ss(right + n, _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+inline FilterMemory<Float4> pairOf(const FilterState& left, const FilterState& right) noexcept
+{
+    return { Float4(_mm_setr_ps(left.low, right.low, 0.0f, 0.0f)), Float4(_mm_setr_ps(left.band, right.band, 0.0f, 0.0f)) };
+}
+
+inline void splitPair(const FilterMemory<Float4>& pair, FilterState& left, FilterState& right) noexcept
+{
+    alignas(16) float low[4], band[4];
+    _mm_store_ps(low, pair.low.v);
+    _mm_store_ps(band, pair.band.v);
+    left = { low[0], band[0] };
+    right = { low[1], band[1] };
+}
+
+#endif
+
+// x: the driven samples in, the guarded wet samples out. dry: the guarded input.
+inline void filterFrames(ChannelFilters<float>& left, ChannelFilters<float>& right, const FilterStages& s,
+                         const float* dryLeft, const float* dryRight, float* xLeft, float* xRight, int count) noexcept
+{
+#if VORNELLE_HAVE_FLOAT4
+    ChannelFilters<Float4> f { pairOf(left.hp, right.hp), pairOf(left.lp, right.lp) };
+    for (int n = 0; n < count; ++n)
+        storePair(xLeft, xRight, n, filterFrame(f, s, n, pairAt(xLeft, xRight, n), pairAt(dryLeft, dryRight, n)));
+    splitPair(f.hp, left.hp, right.hp);
+    splitPair(f.lp, left.lp, right.lp);
+#else
+    for (int n = 0; n < count; ++n) {
+        xLeft[n] = filterFrame(left, s, n, xLeft[n], dryLeft[n]);
+        xRight[n] = filterFrame(right, s, n, xRight[n], dryRight[n]);
+    }
+#endif
 }
 
 } // namespace vornelle

@@ -60,8 +60,14 @@ inline void storeFrames(float* p, Float4 x) noexcept { _mm_storeu_ps(p, x.v); }
 
 inline Float4 fabs(Float4 x) noexcept { return Float4(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)); }
 
-// The guards of sanitize.h, lane by lane.
-inline Float4 limit(Float4 v, Float4 lo, Float4 hi) noexcept { return select(v < lo, lo, select(v > hi, hi, v)); }
+// Lanes where m is set become +0; the rest keep their bits.
+inline Float4 clearWhere(Mask4 m, Float4 x) noexcept { return Float4(_mm_andnot_ps(m.bits, x.v)); }
+inline bool any(Mask4 m) noexcept { return _mm_movemask_ps(m.bits) != 0; }
+
+// The guards of sanitize.h, lane by lane. For lo ≤ hi, min then max is limit() exactly:
+// _mm_min_ps(hi, v) is "hi < v ? hi : v" (v itself when NaN), _mm_max_ps(lo, t) is
+// "lo > t ? lo : t"; a v below lo passes the first untouched and the second gives lo.
+inline Float4 limit(Float4 v, Float4 lo, Float4 hi) noexcept { return Float4(_mm_max_ps(lo.v, _mm_min_ps(hi.v, v.v))); }
 inline Float4 finiteOrZero(Float4 v) noexcept
 {
     // |v| ≤ FLT_MAX fails for ±infinity and for NaN alike.
