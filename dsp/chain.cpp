@@ -40,8 +40,8 @@ struct BlockSetup {
 
 // The values the modulator gives one run of frames, each worked out once for both channels.
 struct FrameValues {
-    float hpCoeff[kFramesPerPass];
-    float lpCoeff[kFramesPerPass];
+    float hpG[kFramesPerPass];  // the filters' frequency coefficients, held as filterG holds them
+    float lpG[kFramesPerPass];
     float drive[kFramesPerPass];
     float width[kFramesPerPass];
 };
@@ -51,15 +51,13 @@ void fillFrameValues(const BlockSetup& s, int start, int count, FrameValues& v) 
     if (s.modulated) {
         for (int n = 0; n < count; ++n) {
             const ModulatedValues m = applyMotion(s.base, modValueAt(s.motion, start + n));
-            v.hpCoeff[n] = m.hpCoeff;
-            v.lpCoeff[n] = m.lpCoeff;
+            v.hpG[n] = filterG(m.hpCoeff);
+            v.lpG[n] = filterG(m.lpCoeff);
             v.drive[n] = m.drive;
         }
     } else {
-        for (int n = 0; n < count; ++n) {
-            v.hpCoeff[n] = s.base.hpCoeff;
-            v.lpCoeff[n] = s.base.lpCoeff;
-        }
+        std::fill(v.hpG, v.hpG + count, filterG(s.base.hpCoeff));
+        std::fill(v.lpG, v.lpG + count, filterG(s.base.lpCoeff));
     }
     if (s.widthModulated)
         for (int n = 0; n < count; ++n)
@@ -83,7 +81,7 @@ void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<f
     else
         driveFrames(s.shape, s.base.drive, left, right, count);
 
-    const FilterStages stages { !s.base.hpOff, !s.base.lpOff, s.hpRes, s.lpRes, v.hpCoeff, v.lpCoeff };
+    const FilterStages stages { !s.base.hpOff, !s.base.lpOff, filterDamping(s.hpRes), filterDamping(s.lpRes), v.hpG, v.lpG };
     filterFrames(filters[0], filters[1], stages, dryLeft, dryRight, left, right, count);
 
     mixDryWet(dryLeft, s.mix, left, count);

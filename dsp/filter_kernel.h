@@ -16,19 +16,21 @@ struct FilterMemory {
 };
 using FilterState = FilterMemory<float>;
 
-// Advances the filter by one sample and returns the selected output, within [-1, 1].
-//   x:         input sample, any value (clamped to [-1, 1], non-finite → 0)
+// The coefficients of one step, each held to the range where the loop is stable:
+// with G ≤ 0.72 and k in [0.05, 1.95], k·G < 2 and G² + 2·k·G < 4.
 //   g:         frequency coefficient 2·sin(π·fc/fs), limited to [0, 0.72]
 //   resonance: 0 (Q ≈ 0.61) .. 1 (Q = 5); damping k = 1.65 − 1.45·resonance limited to [0.05, 1.95]
-//   highPass:  true returns the high-pass output, false the low-pass output
-// The coefficients are the same in every lane.
+inline float filterG(float g) noexcept { return limit(g, 0.0f, 0.72f); }
+inline float filterDamping(float resonance) noexcept { return limit(1.65f - 1.45f * resonance, 0.05f, 1.95f); }
+
+// Advances the filter by one sample with coefficients from filterG and filterDamping (the
+// same in every lane) and returns the selected output, within [-1, 1].
+//   x:        input sample, any value (clamped to [-1, 1], non-finite → 0)
+//   highPass: true returns the high-pass output, false the low-pass output
 template <typename V>
-inline V processFilterSample(FilterMemory<V>& state, V x, float g, float resonance, bool highPass) noexcept
+inline V filterStep(FilterMemory<V>& state, V x, float G, float k, bool highPass) noexcept
 {
     const V v = limit(finiteOrZero(x), -1.0f, 1.0f);
-    // With G ≤ 0.72 and k in [0.05, 1.95], k·G < 2 and G² + 2·k·G < 4: the loop is stable.
-    const float G = limit(g, 0.0f, 0.72f);
-    const float k = limit(1.65f - 1.45f * resonance, 0.05f, 1.95f);
     const V band = state.band;
 
     // Low-pass integrator first. A non-finite value is dropped to 0 so a poisoned
@@ -39,6 +41,12 @@ inline V processFilterSample(FilterMemory<V>& state, V x, float g, float resonan
     state.band = limit(finiteOrZero(band + G * high), -2.0f, 2.0f);
 
     return sanitize(highPass ? high : low);
+}
+
+// One step of one channel's filter, coefficients and all.
+inline float processFilterSample(FilterState& state, float x, float g, float resonance, bool highPass) noexcept
+{
+    return filterStep(state, x, filterG(g), filterDamping(resonance), highPass);
 }
 
 } // namespace vornelle

@@ -17,15 +17,15 @@ struct ChannelFilters {
     FilterMemory<V> lp;
 };
 
-// The settings of the two stages for the block. A coefficient array holds one value per
-// frame, shared by the channels.
+// The two stages' coefficients: G (filterG) per frame, shared by the channels, and the
+// damping k (filterDamping) for the block.
 struct FilterStages {
     bool hpOn;
     bool lpOn;
-    float hpRes;
-    float lpRes;
-    const float* hpCoeff;
-    const float* lpCoeff;
+    float hpK;
+    float lpK;
+    const float* hpG;
+    const float* lpG;
 };
 
 // A loud output with no input is a filter ringing on by itself: silence it and clear both
@@ -40,13 +40,13 @@ inline float guardRunaway(float in, float wet, ChannelFilters<float>& filters) n
 }
 
 // The frame's hp then lp stage (each when on), then the guard of the processed path.
-template <typename V>
+template <bool kHighPass, bool kLowPass, typename V>
 inline V filterFrame(ChannelFilters<V>& f, const FilterStages& s, int n, V x, V in) noexcept
 {
-    if (s.hpOn)
-        x = processFilterSample(f.hp, x, s.hpCoeff[n], s.hpRes, true);
-    if (s.lpOn)
-        x = processFilterSample(f.lp, x, s.lpCoeff[n], s.lpRes, false);
+    if constexpr (kHighPass)
+        x = filterStep(f.hp, x, s.hpG[n], s.hpK, true);
+    if constexpr (kLowPass)
+        x = filterStep(f.lp, x, s.lpG[n], s.lpK, false);
     return guardRunaway(in, sanitize(x), f);
 }
 
@@ -92,22 +92,57 @@ inline void splitPair(const FilterMemory<Float4>& pair, FilterState& left, Filte
 
 #endif
 
-// x: the driven samples in, the guarded wet samples out. dry: the guarded input.
-inline void filterFrames(ChannelFilters<float>& left, ChannelFilters<float>& right, const FilterStages& s,
-                         const float* dryLeft, const float* dryRight, float* xLeft, float* xRight, int count) noexcept
+template <bool kHighPass, bool kLowPass>
+void filterFramesWith(ChannelFilters<float>& left, ChannelFilters<float>& right, const FilterStages& s,
+                      const float* dryLeft, const float* dryRight, float* xLeft, float* xRight, int count) noexcept
 {
 #if VORNELLE_HAVE_FLOAT4
     ChannelFilters<Float4> f { pairOf(left.hp, right.hp), pairOf(left.lp, right.lp) };
-    for (int n = 0; n < count; ++n)
-        storePair(xLeft, xRight, n, filterFrame(f, s, n, pairAt(xLeft, xRight, n), pairAt(dryLeft, dryRight, n)));
+    for (int n = 0; n < count; ++n) {
+        const Float4 wet = filterFrame<kHighPass, kLowPass>(f, s, n, pairAt(xLeft, xRight, n), pairAt(dryLeft, dryRight, n));
+        storePair(xLeft, xRight, n, wet);
+    }
     splitPair(f.hp, left.hp, right.hp);
     splitPair(f.lp, left.lp, right.lp);
 #else
     for (int n = 0; n < count; ++n) {
-        xLeft[n] = filterFrame(left, s, n, xLeft[n], dryLeft[n]);
-        xRight[n] = filterFrame(right, s, n, xRight[n], dryRight[n]);
+        xLeft[n] = filterFrame<kHighPass, kLowPass>(left, s, n, xLeft[n], dryLeft[n]);
+        xRight[n] = filterFrame<kHighPass, kLowPass>(right, s, n, xRight[n], dryRight[n]);
     }
 #endif
+}
+
+// With both stages off the processed path has no memory: four frames at a time. A
+// memory that is off does not move, so clearing it after the run, when the guard tripped
+// anywhere in it, leaves what clearing it at that frame would have left.
+inline void guardFrames(ChannelFilters<float>& filters, const float* dry, float* x, int count) noexcept
+{
+    bool tripped = false;
+    forFrames(count, [&](int n, auto lanes) {
+        using std::fabs;
+        const auto wet = sanitize(loadFrames(x + n, lanes));
+        const auto runaway = fabs(loadFrames(dry + n, lanes)) < 1e-7f && fabs(wet) > 0.25f;
+        tripped = tripped || any(runaway);
+        storeFrames(x + n, select(runaway, 0.0f, wet));
+    });
+    if (tripped)
+        filters = ChannelFilters<float> {};
+}
+
+// x: the driven samples in, the guarded wet samples out. dry: the guarded input.
+inline void filterFrames(ChannelFilters<float>& left, ChannelFilters<float>& right, const FilterStages& s,
+                         const float* dryLeft, const float* dryRight, float* xLeft, float* xRight, int count) noexcept
+{
+    if (s.hpOn && s.lpOn)
+        filterFramesWith<true, true>(left, right, s, dryLeft, dryRight, xLeft, xRight, count);
+    else if (s.hpOn)
+        filterFramesWith<true, false>(left, right, s, dryLeft, dryRight, xLeft, xRight, count);
+    else if (s.lpOn)
+        filterFramesWith<false, true>(left, right, s, dryLeft, dryRight, xLeft, xRight, count);
+    else {
+        guardFrames(left, dryLeft, xLeft, count);
+        guardFrames(right, dryRight, xRight, count);
+    }
 }
 
 } // namespace vornelle

@@ -20,6 +20,7 @@ namespace vornelle {
 
 // The scalar forms the templates call for float.
 inline float select(bool condition, float ifTrue, float ifFalse) noexcept { return condition ? ifTrue : ifFalse; }
+inline bool any(bool condition) noexcept { return condition; }
 inline float loadFrames(const float* p, float) noexcept { return *p; }
 inline void storeFrames(float* p, float v) noexcept { *p = v; }
 
@@ -68,11 +69,28 @@ inline bool any(Mask4 m) noexcept { return _mm_movemask_ps(m.bits) != 0; }
 // _mm_min_ps(hi, v) is "hi < v ? hi : v" (v itself when NaN), _mm_max_ps(lo, t) is
 // "lo > t ? lo : t"; a v below lo passes the first untouched and the second gives lo.
 inline Float4 limit(Float4 v, Float4 lo, Float4 hi) noexcept { return Float4(_mm_max_ps(lo.v, _mm_min_ps(hi.v, v.v))); }
-inline Float4 finiteOrZero(Float4 v) noexcept
+// finiteOrZero on lanes hands back the value with its mask of finite lanes (|v| ≤ FLT_MAX
+// fails for ±infinity and NaN alike) and applies the mask only when the value is used. A
+// limit() straight after it clamps and masks side by side instead of one after the other,
+// a shorter chain of dependent instructions with the same bits: a finite lane is clamped
+// either way, and a non-finite lane ends as +0 either way (limit(0) is 0 for lo ≤ 0 ≤ hi).
+struct FiniteOrZero4 {
+    Float4 value;
+    __m128 finite;
+    operator Float4() const noexcept { return Float4(_mm_and_ps(finite, value.v)); }  // NOLINT
+};
+
+inline FiniteOrZero4 finiteOrZero(Float4 v) noexcept
 {
-    // |v| ≤ FLT_MAX fails for ±infinity and for NaN alike.
-    return Float4(_mm_and_ps(_mm_cmple_ps(fabs(v).v, _mm_set1_ps(FLT_MAX)), v.v));
+    return { v, _mm_cmple_ps(fabs(v).v, _mm_set1_ps(FLT_MAX)) };
 }
+
+// lo ≤ 0 ≤ hi.
+inline Float4 limit(FiniteOrZero4 v, Float4 lo, Float4 hi) noexcept
+{
+    return Float4(_mm_and_ps(v.finite, limit(v.value, lo, hi).v));
+}
+
 inline Float4 sanitize(Float4 v) noexcept { return limit(finiteOrZero(v), -1.0f, 1.0f); }
 
 // Library functions have no vector form here: each lane makes the scalar call.
