@@ -46,22 +46,28 @@ struct FrameValues {
     float width[kFramesPerPass];
 };
 
+// Four frames at a time; only what this block's stages read.
 void fillFrameValues(const BlockSetup& s, int start, int count, FrameValues& v) noexcept
 {
+    const bool hpOn = !s.base.hpOff && !s.bandClosed;
+    const bool lpOn = !s.base.lpOff && !s.bandClosed;
     if (s.modulated) {
-        for (int n = 0; n < count; ++n) {
-            const ModulatedValues m = applyMotion(s.base, modValueAt(s.motion, start + n));
-            v.hpG[n] = filterG(m.hpCoeff);
-            v.lpG[n] = filterG(m.lpCoeff);
-            v.drive[n] = m.drive;
-        }
+        forFrames(count, [&](int n, auto lanes) {
+            const auto m = applyMotion(s.base, modValueAtIndex(s.motion, frameIndices(start + n, lanes)));
+            storeFrames(v.hpG + n, filterG(m.hpCoeff));
+            storeFrames(v.lpG + n, filterG(m.lpCoeff));
+            storeFrames(v.drive + n, m.drive);
+        });
     } else {
-        std::fill(v.hpG, v.hpG + count, filterG(s.base.hpCoeff));
-        std::fill(v.lpG, v.lpG + count, filterG(s.base.lpCoeff));
+        if (hpOn)
+            std::fill(v.hpG, v.hpG + count, filterG(s.base.hpCoeff));
+        if (lpOn)
+            std::fill(v.lpG, v.lpG + count, filterG(s.base.lpCoeff));
     }
     if (s.widthModulated)
-        for (int n = 0; n < count; ++n)
-            v.width[n] = applyMotion(s.base, modValueAt(s.motion, start + n)).width;
+        forFrames(count, [&](int n, auto lanes) {
+            storeFrames(v.width + n, applyMotion(s.base, modValueAtIndex(s.motion, frameIndices(start + n, lanes))).width);
+        });
 }
 
 // One pass of the open band: guard, gain, drive, filters, mix. left/right hold the

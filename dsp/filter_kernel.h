@@ -20,7 +20,8 @@ using FilterState = FilterMemory<float>;
 // with G ≤ 0.72 and k in [0.05, 1.95], k·G < 2 and G² + 2·k·G < 4.
 //   g:         frequency coefficient 2·sin(π·fc/fs), limited to [0, 0.72]
 //   resonance: 0 (Q ≈ 0.61) .. 1 (Q = 5); damping k = 1.65 − 1.45·resonance limited to [0.05, 1.95]
-inline float filterG(float g) noexcept { return limit(g, 0.0f, 0.72f); }
+template <typename V>
+inline V filterG(V g) noexcept { return limit(g, 0.0f, 0.72f); }
 inline float filterDamping(float resonance) noexcept { return limit(1.65f - 1.45f * resonance, 0.05f, 1.95f); }
 
 // Advances the filter by one sample with coefficients from filterG and filterDamping (the

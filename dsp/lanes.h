@@ -23,6 +23,7 @@ inline float select(bool condition, float ifTrue, float ifFalse) noexcept { retu
 inline bool any(bool condition) noexcept { return condition; }
 inline float loadFrames(const float* p, float) noexcept { return *p; }
 inline void storeFrames(float* p, float v) noexcept { *p = v; }
+inline float frameIndices(int first, float) noexcept { return static_cast<float>(first); }
 
 #if VORNELLE_HAVE_FLOAT4
 
@@ -105,6 +106,15 @@ Float4 eachLane(Float4 x, Function f) noexcept
 }
 inline Float4 tanh(Float4 x) noexcept { return eachLane(x, [](float v) { return std::tanh(v); }); }
 inline Float4 fmod(Float4 x, float d) noexcept { return eachLane(x, [d](float v) { return std::fmod(v, d); }); }
+inline Float4 floor(Float4 x) noexcept { return eachLane(x, [](float v) { return std::floor(v); }); }
+inline Float4 pow(float base, Float4 x) noexcept { return eachLane(x, [base](float v) { return std::pow(base, v); }); }
+
+// The frame indices first .. first + 3 as floats (exact up to 2^24).
+inline Float4 frameIndices(int first, Float4) noexcept
+{
+    return Float4(_mm_setr_ps(static_cast<float>(first), static_cast<float>(first + 1), static_cast<float>(first + 2),
+                              static_cast<float>(first + 3)));
+}
 
 #endif
 
