@@ -16,6 +16,22 @@ struct FilterMemory {
 };
 using FilterState = FilterMemory<float>;
 
+// An integrator's new value: non-finite → 0, then held to [-2, 2].
+inline float holdState(float x) noexcept { return limit(finiteOrZero(x), -2.0f, 2.0f); }
+
+#if VORNELLE_HAVE_FLOAT4
+// The same on lanes. The value nearly always lies within the limits already, so the
+// test runs beside the filter's loop as a branch rather than in it as arithmetic: the
+// next step starts from x at once, and only a lane that is out of range takes the clamp.
+inline Float4 holdState(Float4 x) noexcept
+{
+    const Mask4 inRange { _mm_and_ps(_mm_cmpge_ps(x.v, _mm_set1_ps(-2.0f)), _mm_cmple_ps(x.v, _mm_set1_ps(2.0f))) };
+    if (_mm_movemask_ps(inRange.bits) == 0xF)
+        return x;
+    return limit(finiteOrZero(x), -2.0f, 2.0f);
+}
+#endif
+
 // The coefficients of one step, each held to the range where the loop is stable:
 // with G ≤ 0.72 and k in [0.05, 1.95], k·G < 2 and G² + 2·k·G < 4.
 //   g:         frequency coefficient 2·sin(π·fc/fs), limited to [0, 0.72]
@@ -36,10 +52,10 @@ inline V filterStep(FilterMemory<V>& state, V x, float G, float k, bool highPass
 
     // Low-pass integrator first. A non-finite value is dropped to 0 so a poisoned
     // state clears in one call; the ±2 limit flattens a runaway resonance.
-    const V low = limit(finiteOrZero(state.low + G * band), -2.0f, 2.0f);
+    const V low = holdState(state.low + G * band);
     const V high = (v - k * band) - low;
     state.low = low;
-    state.band = limit(finiteOrZero(band + G * high), -2.0f, 2.0f);
+    state.band = holdState(band + G * high);
 
     return sanitize(highPass ? high : low);
 }
