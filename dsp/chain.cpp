@@ -76,12 +76,9 @@ void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<f
                      float* left, float* right, int count) noexcept
 {
     float dryLeft[kFramesPerPass], dryRight[kFramesPerPass];
-    guardSamples(left, dryLeft, count);
-    guardSamples(right, dryRight, count);
-
     // The gain drives the processed path only; the dry path keeps the guarded input.
-    gainAndClip(dryLeft, s.gainLinear, left, count);
-    gainAndClip(dryRight, s.gainLinear, right, count);
+    guardAndGain(left, s.gainLinear, dryLeft, count);
+    guardAndGain(right, s.gainLinear, dryRight, count);
     if (s.driveMoves)
         driveFrames(s.shape, v.drive, left, right, count);
     else
@@ -113,7 +110,8 @@ BlockSetup setUpBlock(const DspState& state, const BlockParameters& p) noexcept
     s.lpRes = p.lpRes;
     s.mix = p.mix;
 
-    s.motion = setupMotionBlock(p.time, p.motion, fs, state.lfoPhase);
+    // A modulator at rest needs no rate (nor its pow): nothing reads it and its phase holds.
+    s.motion = motionIsActive(p.motion) ? setupMotionBlock(p.time, p.motion, fs, state.lfoPhase) : MotionBlock {};
     const int target = s.base.targetIndex;
     // The width target is applied in the width stage, not per channel; a closed band
     // has nothing per channel to move.

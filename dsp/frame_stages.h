@@ -7,16 +7,16 @@
 
 namespace vornelle {
 
-// The input guard: what the dry path and the drive both start from.
-inline void guardSamples(const float* in, float* out, int count) noexcept
+// The input guard, which gives the dry path, and from it the drive's input: the gain
+// and the drive stage's hard clip to [-1, 1] (non-finite → 0). samples: in, then the
+// drive's input out.
+inline void guardAndGain(float* samples, float gainLinear, float* dry, int count) noexcept
 {
-    forFrames(count, [&](int n, auto lanes) { storeFrames(out + n, sanitize(loadFrames(in + n, lanes))); });
-}
-
-// The input gain and the drive stage's hard clip to [-1, 1] (non-finite → 0).
-inline void gainAndClip(const float* in, float gainLinear, float* out, int count) noexcept
-{
-    forFrames(count, [&](int n, auto lanes) { storeFrames(out + n, sanitize(loadFrames(in + n, lanes) * gainLinear)); });
+    forFrames(count, [&](int n, auto lanes) {
+        const auto guarded = sanitize(loadFrames(samples + n, lanes));
+        storeFrames(dry + n, guarded);
+        storeFrames(samples + n, sanitize(guarded * gainLinear));
+    });
 }
 
 // Dry/wet: mix = 0 gives the guarded input, 1 the processed path; then the output guard.

@@ -50,6 +50,12 @@ struct ModulatedValuesOf {
 };
 using ModulatedValues = ModulatedValuesOf<float>;
 
+// A depth above 0.0001 sets the modulator going.
+inline bool motionIsActive(float motion) noexcept
+{
+    return std::fabs(motion) > 0.0001f;
+}
+
 // Block setup.
 //   time:     -1..1, rate 0.04 Hz · 175^((time + 1) / 2): 0.04 Hz at -1, about 0.53 Hz at 0, 7 Hz at +1
 //   motion:   -1..1, depth |motion|, a negative value turns the wave upside down
@@ -64,7 +70,7 @@ inline MotionBlock setupMotionBlock(float time, float motion, float fs, float lf
     block.lfoIncrement = (rate * kTwoPi) / fs;
     block.motionDepth = std::fabs(motion);
     block.motionSign = motion < 0.0f ? -1.0f : 1.0f;
-    block.active = block.motionDepth > 0.0001f;
+    block.active = motionIsActive(motion);
     return block;
 }
 
