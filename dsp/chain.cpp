@@ -70,7 +70,7 @@ void fillFrameValues(const BlockSetup& s, int start, int count, FrameValues& v) 
         });
 }
 
-// One pass of the open band: guard, gain, drive, filters, mix. left/right hold the
+// One pass of the open band: guard, gain, drive, then filters, guard and mix together. left/right hold the
 // pass's input and receive its output.
 void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<float> (&filters)[2],
                      float* left, float* right, int count) noexcept
@@ -84,11 +84,8 @@ void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<f
     else
         driveFrames(s.shape, s.base.drive, left, right, count);
 
-    const FilterStages stages { !s.base.hpOff, !s.base.lpOff, filterDamping(s.hpRes), filterDamping(s.lpRes), v.hpG, v.lpG };
+    const FilterStages stages { !s.base.hpOff, !s.base.lpOff, filterDamping(s.hpRes), filterDamping(s.lpRes), v.hpG, v.lpG, s.mix };
     filterFrames(filters[0], filters[1], stages, dryLeft, dryRight, left, right, count);
-
-    mixDryWet(dryLeft, s.mix, left, count);
-    mixDryWet(dryRight, s.mix, right, count);
 }
 
 BlockSetup setUpBlock(const DspState& state, const BlockParameters& p) noexcept

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dsp/filter_kernel.h"
+#include "dsp/frame_stages.h"
 #include "dsp/lanes.h"
 
 #include <cmath>
@@ -26,6 +27,7 @@ struct FilterStages {
     float lpK;
     const float* hpG;
     const float* lpG;
+    float mix;
 };
 
 // A loud output with no input is a filter ringing on by itself: silence it and clear both
@@ -99,15 +101,16 @@ void filterFramesWith(ChannelFilters<float>& left, ChannelFilters<float>& right,
 #if VORNELLE_HAVE_FLOAT4
     ChannelFilters<Float4> f { pairOf(left.hp, right.hp), pairOf(left.lp, right.lp) };
     for (int n = 0; n < count; ++n) {
-        const Float4 wet = filterFrame<kHighPass, kLowPass>(f, s, n, pairAt(xLeft, xRight, n), pairAt(dryLeft, dryRight, n));
-        storePair(xLeft, xRight, n, wet);
+        const Float4 dry = pairAt(dryLeft, dryRight, n);
+        const Float4 wet = filterFrame<kHighPass, kLowPass>(f, s, n, pairAt(xLeft, xRight, n), dry);
+        storePair(xLeft, xRight, n, mixDryWet(wet, dry, s.mix));
     }
     splitPair(f.hp, left.hp, right.hp);
     splitPair(f.lp, left.lp, right.lp);
 #else
     for (int n = 0; n < count; ++n) {
-        xLeft[n] = filterFrame<kHighPass, kLowPass>(left, s, n, xLeft[n], dryLeft[n]);
-        xRight[n] = filterFrame<kHighPass, kLowPass>(right, s, n, xRight[n], dryRight[n]);
+        xLeft[n] = mixDryWet(filterFrame<kHighPass, kLowPass>(left, s, n, xLeft[n], dryLeft[n]), dryLeft[n], s.mix);
+        xRight[n] = mixDryWet(filterFrame<kHighPass, kLowPass>(right, s, n, xRight[n], dryRight[n]), dryRight[n], s.mix);
     }
 #endif
 }
@@ -115,21 +118,23 @@ void filterFramesWith(ChannelFilters<float>& left, ChannelFilters<float>& right,
 // With both stages off the processed path has no memory: four frames at a time. A
 // memory that is off does not move, so clearing it after the run, when the guard tripped
 // anywhere in it, leaves what clearing it at that frame would have left.
-inline void guardFrames(ChannelFilters<float>& filters, const float* dry, float* x, int count) noexcept
+inline void guardFrames(ChannelFilters<float>& filters, const float* dry, float mix, float* x, int count) noexcept
 {
     bool tripped = false;
     forFrames(count, [&](int n, auto lanes) {
         using std::fabs;
+        const auto in = loadFrames(dry + n, lanes);
         const auto wet = sanitize(loadFrames(x + n, lanes));
-        const auto runaway = fabs(loadFrames(dry + n, lanes)) < 1e-7f && fabs(wet) > 0.25f;
+        const auto runaway = fabs(in) < 1e-7f && fabs(wet) > 0.25f;
         tripped = tripped || any(runaway);
-        storeFrames(x + n, select(runaway, 0.0f, wet));
+        storeFrames(x + n, mixDryWet(select(runaway, 0.0f, wet), in, mix));
     });
     if (tripped)
         filters = ChannelFilters<float> {};
 }
 
-// x: the driven samples in, the guarded wet samples out. dry: the guarded input.
+// x: the driven samples in, the mix of the guarded wet samples and dry out. dry: the
+// guarded input.
 inline void filterFrames(ChannelFilters<float>& left, ChannelFilters<float>& right, const FilterStages& s,
                          const float* dryLeft, const float* dryRight, float* xLeft, float* xRight, int count) noexcept
 {
@@ -140,8 +145,8 @@ inline void filterFrames(ChannelFilters<float>& left, ChannelFilters<float>& rig
     else if (s.lpOn)
         filterFramesWith<false, true>(left, right, s, dryLeft, dryRight, xLeft, xRight, count);
     else {
-        guardFrames(left, dryLeft, xLeft, count);
-        guardFrames(right, dryRight, xRight, count);
+        guardFrames(left, dryLeft, s.mix, xLeft, count);
+        guardFrames(right, dryRight, s.mix, xRight, count);
     }
 }
 

@@ -20,12 +20,10 @@ inline void guardAndGain(float* samples, float gainLinear, float* dry, int count
 }
 
 // Dry/wet: mix = 0 gives the guarded input, 1 the processed path; then the output guard.
-inline void mixDryWet(const float* dry, float mix, float* wetInOut, int count) noexcept
+template <typename V>
+inline V mixDryWet(V wet, V dry, float mix) noexcept
 {
-    forFrames(count, [&](int n, auto lanes) {
-        const auto d = loadFrames(dry + n, lanes);
-        storeFrames(wetInOut + n, sanitize((loadFrames(wetInOut + n, lanes) - d) * mix + d));
-    });
+    return sanitize((wet - dry) * mix + dry);
 }
 
 // Mid/side width; w = 0 hands the (guarded) samples back, w = 1 raises the side by 3.75
