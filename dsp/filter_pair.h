@@ -127,7 +127,7 @@ inline void guardFrames(ChannelFilters<float>& filters, const float* dry, float 
         const auto wet = sanitize(loadFrames(x + n, lanes));
         const auto runaway = fabs(in) < 1e-7f && fabs(wet) > 0.25f;
         tripped = tripped || any(runaway);
-        storeFrames(x + n, mixDryWet(select(runaway, 0.0f, wet), in, mix));
+        storeFrames(x + n, mixDryWet(clearWhere(runaway, wet), in, mix));
     });
     if (tripped)
         filters = ChannelFilters<float> {};

@@ -21,6 +21,7 @@ namespace vornelle {
 // The scalar forms the templates call for float.
 inline float select(bool condition, float ifTrue, float ifFalse) noexcept { return condition ? ifTrue : ifFalse; }
 inline bool any(bool condition) noexcept { return condition; }
+inline float clearWhere(bool condition, float x) noexcept { return condition ? 0.0f : x; }
 inline float loadFrames(const float* p, float) noexcept { return *p; }
 inline void storeFrames(float* p, float v) noexcept { *p = v; }
 inline float frameIndices(int first, float) noexcept { return static_cast<float>(first); }
