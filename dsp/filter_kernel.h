@@ -42,12 +42,11 @@ inline float filterDamping(float resonance) noexcept { return limit(1.65f - 1.45
 
 // Advances the filter by one sample with coefficients from filterG and filterDamping (the
 // same in every lane) and returns the selected output, within [-1, 1].
-//   x:        input sample, any value (clamped to [-1, 1], non-finite → 0)
+//   v:        input sample, already guarded: finite, within [-1, 1]
 //   highPass: true returns the high-pass output, false the low-pass output
 template <typename V>
-inline V filterStep(FilterMemory<V>& state, V x, float G, float k, bool highPass) noexcept
+inline V filterStepGuarded(FilterMemory<V>& state, V v, float G, float k, bool highPass) noexcept
 {
-    const V v = limit(finiteOrZero(x), -1.0f, 1.0f);
     const V band = state.band;
 
     // Low-pass integrator first. A non-finite value is dropped to 0 so a poisoned
@@ -58,6 +57,13 @@ inline V filterStep(FilterMemory<V>& state, V x, float G, float k, bool highPass
     state.band = holdState(band + G * high);
 
     return sanitize(highPass ? high : low);
+}
+
+// The same for any input x (clamped to [-1, 1], non-finite → 0).
+template <typename V>
+inline V filterStep(FilterMemory<V>& state, V x, float G, float k, bool highPass) noexcept
+{
+    return filterStepGuarded(state, sanitize(x), G, k, highPass);
 }
 
 // One step of one channel's filter, coefficients and all.

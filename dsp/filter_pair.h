@@ -42,14 +42,17 @@ inline float guardRunaway(float in, float wet, ChannelFilters<float>& filters) n
 }
 
 // The frame's hp then lp stage (each when on), then the guard of the processed path.
+// The guard clamps once: a stage's output is already guarded, and guarding twice changes
+// nothing.
 template <bool kHighPass, bool kLowPass, typename V>
 inline V filterFrame(ChannelFilters<V>& f, const FilterStages& s, int n, V x, V in) noexcept
 {
+    V wet = sanitize(x);
     if constexpr (kHighPass)
-        x = filterStep(f.hp, x, s.hpG[n], s.hpK, true);
+        wet = filterStepGuarded(f.hp, wet, s.hpG[n], s.hpK, true);
     if constexpr (kLowPass)
-        x = filterStep(f.lp, x, s.lpG[n], s.lpK, false);
-    return guardRunaway(in, sanitize(x), f);
+        wet = filterStepGuarded(f.lp, wet, s.lpG[n], s.lpK, false);
+    return guardRunaway(in, wet, f);
 }
 
 #if VORNELLE_HAVE_FLOAT4
