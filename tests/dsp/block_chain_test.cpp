@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -176,9 +180,9 @@ TEST(BlockChain, MatchesThePerSampleChainOnEveryShapeAndTargetAtEveryBlockSize)
     }
 }
 
-TEST(BlockChain, MatchesThePerSampleChainUnderRandomSettingsRatesAndInputs)
+void compareUnderRandomSettings(std::uint32_t seed)
 {
-    test::FloatSource source(2024);
+    test::FloatSource source(seed);
     const double rates[] = { 48000.0, 44100.0, 96000.0, 8000.0, 192000.0, 1.0, 1e300,
                              std::numeric_limits<double>::quiet_NaN() };
     for (double rate : rates) {
@@ -200,6 +204,32 @@ TEST(BlockChain, MatchesThePerSampleChainUnderRandomSettingsRatesAndInputs)
         }
     }
 }
+
+TEST(BlockChain, MatchesThePerSampleChainUnderRandomSettingsRatesAndInputs)
+{
+    compareUnderRandomSettings(2024);
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The plug-in runs the chain with denormals flushed to zero (flush-to-zero and
+// denormals-are-zero set), where the vector and the scalar paths must still agree.
+class FlushDenormals {
+public:
+    FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(saved); }
+    FlushDenormals(const FlushDenormals&) = delete;
+    FlushDenormals& operator=(const FlushDenormals&) = delete;
+
+private:
+    unsigned saved;
+};
+
+TEST(BlockChain, MatchesThePerSampleChainWithDenormalsFlushed)
+{
+    const FlushDenormals flushed;
+    compareUnderRandomSettings(77);
+}
+#endif
 
 } // namespace
 } // namespace vornelle
