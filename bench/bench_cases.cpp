@@ -7,86 +7,6 @@ namespace vornelle::bench {
 
 namespace {
 
-// The plug-in's defaults: both filters off, no drive, no motion, fully wet.
-BlockParameters defaults()
-{
-    BlockParameters p {};
-    p.lpFreq = 22000.0f;
-    p.mix = 1.0f;
-    return p;
-}
-
-BlockParameters withShapeAndFilters(float type)
-{
-    BlockParameters p = defaults();
-    p.type = type;
-    p.drive = 0.5f;
-    p.hpFreq = 100.0f;
-    p.hpRes = 0.3f;
-    p.lpFreq = 5000.0f;
-    p.lpRes = 0.5f;
-    return p;
-}
-
-std::vector<BenchCase> makeCases()
-{
-    std::vector<BenchCase> cases;
-    cases.push_back({ "defaults", defaults() });
-    cases.push_back({ "braids+filters", withShapeAndFilters(0.0f) });
-    cases.push_back({ "fold+filters", withShapeAndFilters(3.0f) });
-
-    BlockParameters p = defaults();
-    p.type = 1.0f;
-    p.drive = 0.4f;
-    p.gain = -6.0f;
-    p.lpFreq = 3000.0f;
-    p.lpRes = 0.7f;
-    p.wide = 0.5f;
-    p.mix = 0.8f;
-    cases.push_back({ "plaits+wide", p });
-
-    p = defaults();
-    p.type = 1.0f;
-    p.drive = 0.3f;
-    p.hpFreq = 200.0f;
-    p.hpRes = 0.6f;
-    p.lpFreq = 3000.0f;
-    p.lpRes = 0.8f;
-    p.motion = 0.8f;
-    p.time = 0.3f;
-    p.resonator = 0.0f;
-    cases.push_back({ "filter motion", p });
-
-    p = defaults();
-    p.lpFreq = 3000.0f;
-    p.lpRes = 0.8f;
-    p.motion = 0.8f;
-    p.resonator = 2.0f;
-    cases.push_back({ "lp motion", p });
-
-    p = defaults();
-    p.wide = 0.4f;
-    p.motion = 0.8f;
-    p.resonator = 4.0f;
-    cases.push_back({ "wide motion", p });
-
-    p = defaults();
-    p.type = 0.0f;
-    p.drive = 0.7f;
-    p.gain = 3.0f;
-    p.hpFreq = 200.0f;
-    p.hpRes = 0.9f;
-    p.lpFreq = 3000.0f;
-    p.lpRes = 0.9f;
-    p.wide = 0.5f;
-    p.mix = 0.7f;
-    p.motion = 1.0f;
-    p.time = 0.5f;
-    p.resonator = 3.0f;
-    cases.push_back({ "worst", p });
-    return cases;
-}
-
 std::string text(float v)
 {
     char s[32];
@@ -96,11 +16,26 @@ std::string text(float v)
 
 } // namespace
 
+// One row per setting, the fields in BlockParameters order. Type: 0 Braids Overdrive,
+// 1 Plaits Overdrive, 3 Warps Fold. Target: 0 Filters, 2 LP Freq, 3 Drive, 4 Wide. The
+// plug-in's defaults (the first row): both filters off (hp 0 Hz, lp 22 kHz), no drive,
+// no motion, mix 1.
 const std::vector<BenchCase>& benchCases()
 {
-    static const std::vector<BenchCase> cases = makeCases();
+    static const std::vector<BenchCase> cases {
+        //                    hpRes lpRes motion drive wide hpFreq  lpFreq    time  gain   mix   type  target
+        { "defaults",       { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,   22000.0f, 0.0f, 0.0f,  1.0f, 0.0f, 0.0f } },
+        { "braids+filters", { 0.3f, 0.5f, 0.0f, 0.5f, 0.0f, 100.0f, 5000.0f,  0.0f, 0.0f,  1.0f, 0.0f, 0.0f } },
+        { "fold+filters",   { 0.3f, 0.5f, 0.0f, 0.5f, 0.0f, 100.0f, 5000.0f,  0.0f, 0.0f,  1.0f, 3.0f, 0.0f } },
+        { "plaits+wide",    { 0.0f, 0.7f, 0.0f, 0.4f, 0.5f, 0.0f,   3000.0f,  0.0f, -6.0f, 0.8f, 1.0f, 0.0f } },
+        { "filter motion",  { 0.6f, 0.8f, 0.8f, 0.3f, 0.0f, 200.0f, 3000.0f,  0.3f, 0.0f,  1.0f, 1.0f, 0.0f } },
+        { "lp motion",      { 0.0f, 0.8f, 0.8f, 0.0f, 0.0f, 0.0f,   3000.0f,  0.0f, 0.0f,  1.0f, 0.0f, 2.0f } },
+        { "wide motion",    { 0.0f, 0.0f, 0.8f, 0.0f, 0.4f, 0.0f,   22000.0f, 0.0f, 0.0f,  1.0f, 0.0f, 4.0f } },
+        { "worst",          { 0.9f, 0.9f, 1.0f, 0.7f, 0.5f, 200.0f, 3000.0f,  0.5f, 3.0f,  0.7f, 0.0f, 3.0f } },
+    };
     return cases;
 }
+
 
 std::vector<std::pair<std::string, std::string>> settingTexts(const BlockParameters& p)
 {
