@@ -33,8 +33,8 @@ struct BlockSetup {
     bool bandClosed;
     float gainLinear;
     int shape;
-    float hpRes;
-    float lpRes;
+    float hpK;            // the filters' damping, from their resonance
+    float lpK;
     float mix;
 };
 
@@ -70,8 +70,8 @@ void fillFrameValues(const BlockSetup& s, int start, int count, FrameValues& v) 
         });
 }
 
-// One pass of the open band: guard, gain, drive, then filters, guard and mix together. left/right hold the
-// pass's input and receive its output.
+// One pass of the open band: guard, gain, drive, then filters, guard and mix together.
+// left/right hold the pass's input and receive its output.
 void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<float> (&filters)[2],
                      float* left, float* right, int count) noexcept
 {
@@ -84,7 +84,7 @@ void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<f
     else
         driveFrames(s.shape, s.base.drive, left, right, count);
 
-    const FilterStages stages { !s.base.hpOff, !s.base.lpOff, filterDamping(s.hpRes), filterDamping(s.lpRes), v.hpG, v.lpG, s.mix };
+    const FilterStages stages { !s.base.hpOff, !s.base.lpOff, s.hpK, s.lpK, v.hpG, v.lpG, s.mix };
     filterFrames(filters[0], filters[1], stages, dryLeft, dryRight, left, right, count);
 }
 
@@ -103,8 +103,8 @@ BlockSetup setUpBlock(const DspState& state, const BlockParameters& p) noexcept
     s.base.targetIndex = nearestChoiceIndex(p.resonator);
     s.gainLinear = std::pow(10.0f, p.gain / 20.0f);
     s.shape = clampShape(nearestChoiceIndex(p.type));
-    s.hpRes = p.hpRes;
-    s.lpRes = p.lpRes;
+    s.hpK = filterDamping(p.hpRes);
+    s.lpK = filterDamping(p.lpRes);
     s.mix = p.mix;
 
     // A modulator at rest needs no rate (nor its pow): nothing reads it and its phase holds.
