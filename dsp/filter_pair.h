@@ -1,4 +1,5 @@
-// Both channels' filter stages side by side, frame by frame, with the runaway guard.
+// Both channels' filter stages side by side, frame by frame, with the runaway guard and
+// the dry/wet mix.
 // The channels do not meet until the width stage, so their frames may interleave freely;
 // with SSE2 the left channel runs in lane 0 and the right in lane 1 of one Float4.
 #pragma once
@@ -41,9 +42,9 @@ inline float guardRunaway(float in, float wet, ChannelFilters<float>& filters) n
     return wet;
 }
 
-// The frame's hp then lp stage (each when on), then the guard of the processed path.
-// The guard clamps once: a stage's output is already guarded, and guarding twice changes
-// nothing.
+// The frame's hp then lp stage (each when on), then the runaway guard. The processed
+// path is clamped once, on the way in: each stage's output is already clamped, and
+// clamping it again would change nothing.
 template <bool kHighPass, bool kLowPass, typename V>
 inline V filterFrame(ChannelFilters<V>& f, const FilterStages& s, int n, V x, V in) noexcept
 {
