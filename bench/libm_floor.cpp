@@ -63,7 +63,7 @@ LibmCalls gatherLibmCalls(const BlockParameters& p, double sampleRate, const std
             if (shape == kShapeBraidsOverdrive && driveMoves)
                 calls.tanhArgs.push_back(k);
             for (const std::vector<float>* channel : { &left, &right }) {
-                const float c = sanitize(sanitize((*channel)[start + n]) * gainLinear);
+                const float c = sanitize(sanitize((*channel)[static_cast<std::size_t>(start + n)]) * gainLinear);
                 if (shape == kShapeBraidsOverdrive)
                     calls.tanhArgs.push_back(k * c);
                 else if (shape == kShapeWarpsFold)

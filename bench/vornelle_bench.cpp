@@ -50,6 +50,9 @@ std::vector<float> whiteNoise(int frames, std::uint32_t seed)
     return v;
 }
 
+// Results are added here so that the optimiser cannot drop the work that made them.
+volatile float resultSink = 0.0f;
+
 using ChainFunction = void (*)(DspState&, const BlockParameters&, float*, float*, int) noexcept;
 
 // Best of `repetitions` passes over the input in 64-frame blocks, in place in a copy of
@@ -72,8 +75,7 @@ double chainNsPerFrame(ChainFunction process, const BlockParameters& p, const st
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
         checksum += l[0] + r[static_cast<std::size_t>(frames) - 1];
     }
-    static volatile float keep;
-    keep = checksum;
+    resultSink = resultSink + checksum;
     return best * 1e9 / frames;
 }
 
@@ -85,8 +87,7 @@ double floorNsPerFrame(const LibmCalls& calls, int repetitions)
     double best = 1e30;
     for (int rep = 0; rep < repetitions; ++rep)
         best = std::min(best, timeLibmCalls(calls, sink));
-    static volatile float keep;
-    keep = sink.empty() ? 0.0f : sink[sink.size() / 2];
+    resultSink = resultSink + (sink.empty() ? 0.0f : sink[sink.size() / 2]);
     return best * 1e9 / calls.frames;
 }
 

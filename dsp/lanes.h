@@ -110,7 +110,7 @@ inline Float4 fmod(Float4 x, float d) noexcept { return eachLane(x, [d](float v)
 inline Float4 floor(Float4 x) noexcept { return eachLane(x, [](float v) { return std::floor(v); }); }
 inline Float4 pow(float base, Float4 x) noexcept { return eachLane(x, [base](float v) { return std::pow(base, v); }); }
 
-// The frame indices first .. first + 3 as floats (exact up to 2^24).
+// The frame indices first .. first + 3, each converted to float as a single index is.
 inline Float4 frameIndices(int first, Float4) noexcept
 {
     return Float4(_mm_setr_ps(static_cast<float>(first), static_cast<float>(first + 1), static_cast<float>(first + 2),
