@@ -186,11 +186,11 @@ void compareUnderRandomSettings(std::uint32_t seed)
     const double rates[] = { 48000.0, 44100.0, 96000.0, 8000.0, 192000.0, 1.0, 1e300,
                              std::numeric_limits<double>::quiet_NaN() };
     for (double rate : rates) {
-        for (int run = 0; run < 6; ++run) {
+        for (int run = 0; run < 12; ++run) {
             ChainPair chains(rate);
             chains.setState(randomState(rate, source));
             BlockParameters p = randomSettings(source);
-            for (int block = 0; block < 24; ++block) {
+            for (int block = 0; block < 32; ++block) {
                 // Settings change between some blocks and hold across others.
                 if (source.integer(0, 2) == 0)
                     p = randomSettings(source);
