@@ -26,13 +26,15 @@ inline V mixDryWet(V wet, V dry, float mix) noexcept
     return sanitize((wet - dry) * mix + dry);
 }
 
-// Mid/side width; w = 0 hands the (guarded) samples back, w = 1 raises the side by 3.75
-// and takes 0.35 of the opposite channel out of each side.
+// Mid/side width; w = 0 hands the samples back, w = 1 raises the side by 3.75 and takes
+// 0.35 of the opposite channel out of each side. The samples come from the mix, whose
+// output guard has already made them finite and within [-1, 1], so the input guard of
+// the formula would hand them back unchanged and is left out.
 template <typename V>
 inline void widen(V w, V& left, V& right) noexcept
 {
-    const V l = sanitize(left);
-    const V r = sanitize(right);
+    const V l = left;
+    const V r = right;
     const V mid = (l + r) * 0.5f;
     const V side = ((l - r) * 0.5f) * (w * 2.75f + 1.0f);
     left = sanitize((side + mid) - r * (w * 0.35f));
