@@ -38,7 +38,7 @@ public:
     void setState(const DspState& s) { fast = plain = s; }
 
     // Runs one block through both; returns an empty string when outputs and states match
-    // bit for bit, else where they first part.
+    // bit for bit, else where they first differ.
     std::string run(const BlockParameters& p, const std::vector<float>& l, const std::vector<float>& r)
     {
         std::vector<float> fl = l, fr = r, pl = l, pr = r;
