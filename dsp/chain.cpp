@@ -1,10 +1,14 @@
 // The stereo signal chain of one audio block: drive, resonant filters, mix and width.
 #include "dsp/chain.h"
 
+#include "dsp/drive_stage.h"
+#include "dsp/filter_pair.h"
+#include "dsp/frame_stages.h"
 #include "dsp/motion.h"
 #include "dsp/sanitize.h"
 #include "dsp/saturation.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vornelle {
@@ -13,77 +17,106 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-// What one channel's pass needs for the block, fixed before the first sample.
-struct ChannelSetup {
-    MotionTargets base;      // block coefficients, drive, width and the motion target
+// Frames per pass: the stages run over stack arrays of this many frames, so a block of
+// any length is processed in passes. Every per-frame value is formed from the frame's
+// index in the block, so where a pass starts changes nothing.
+constexpr int kFramesPerPass = 128;
+
+// What the whole block needs, fixed before the first frame.
+struct BlockSetup {
+    MotionTargets base;   // block coefficients, drive, width and the motion target
     MotionBlock motion;
-    bool modulated;          // the modulator is active and moves a per-channel value
+    bool modulated;       // the modulator moves a filter coefficient or the drive
+    bool driveMoves;
+    bool widthOn;
+    bool widthModulated;
     bool bandClosed;
     float gainLinear;
-    int typeIndex;
-    float hpRes;
-    float lpRes;
+    int shape;
+    float hpK;            // the filters' damping, from their resonance
+    float lpK;
     float mix;
 };
 
-void processChannel(const ChannelSetup& s, FilterState& hpState, FilterState& lpState,
-                    float* samples, int numSamples) noexcept
+// The values the modulator gives one run of frames, each worked out once for both channels.
+struct FrameValues {
+    float hpG[kFramesPerPass];  // the filters' frequency coefficients, held as filterG holds them
+    float lpG[kFramesPerPass];
+    float drive[kFramesPerPass];
+    float width[kFramesPerPass];
+};
+
+// Four frames at a time; only what this block's stages read.
+void fillFrameValues(const BlockSetup& s, int start, int count, FrameValues& v) noexcept
 {
-    if (s.bandClosed) {
-        // Silence whatever mix is, and hold the memories at rest so reopening starts clean.
-        hpState = FilterState {};
-        lpState = FilterState {};
-        for (int n = 0; n < numSamples; ++n)
-            samples[n] = 0.0f;
-        return;
+    const bool hpOn = !s.base.hpOff && !s.bandClosed;
+    const bool lpOn = !s.base.lpOff && !s.bandClosed;
+    if (s.modulated) {
+        forFrames(count, [&](int n, auto lanes) {
+            const auto m = applyMotion(s.base, modValueAtIndex(s.motion, frameIndices(start + n, lanes)));
+            storeFrames(v.hpG + n, filterG(m.hpCoeff));
+            storeFrames(v.lpG + n, filterG(m.lpCoeff));
+            storeFrames(v.drive + n, m.drive);
+        });
+    } else {
+        if (hpOn)
+            std::fill(v.hpG, v.hpG + count, filterG(s.base.hpCoeff));
+        if (lpOn)
+            std::fill(v.lpG, v.lpG + count, filterG(s.base.lpCoeff));
     }
-
-    FilterState hp = hpState;
-    FilterState lp = lpState;
-    ModulatedValues values { s.base.hpCoeff, s.base.lpCoeff, s.base.drive, s.base.wide };
-
-    for (int n = 0; n < numSamples; ++n) {
-        const float in = sanitize(samples[n]);
-        if (s.modulated)
-            values = applyMotion(s.base, modValueAt(s.motion, n));
-
-        // The gain drives the processed path only; the dry path below uses in as is.
-        float x = saturate(in * s.gainLinear, values.drive, s.typeIndex);
-        if (!s.base.hpOff)
-            x = processFilterSample(hp, x, values.hpCoeff, s.hpRes, true);
-        if (!s.base.lpOff)
-            x = processFilterSample(lp, x, values.lpCoeff, s.lpRes, false);
-
-        float wet = sanitize(x);
-        // Runaway guard: a loud output with no input is a filter ringing on by itself.
-        if (std::fabs(in) < 1e-7f && std::fabs(wet) > 0.25f) {
-            hp = FilterState {};
-            lp = FilterState {};
-            wet = 0.0f;
-        }
-        samples[n] = sanitize((wet - in) * s.mix + in);
-    }
-
-    hpState = hp;
-    lpState = lp;
+    if (s.widthModulated)
+        forFrames(count, [&](int n, auto lanes) {
+            storeFrames(v.width + n, applyMotion(s.base, modValueAtIndex(s.motion, frameIndices(start + n, lanes))).width);
+        });
 }
 
-// Mid/side width over the pair; w = 0 hands the (guarded) samples back, w = 1 raises the
-// side by 3.75 and takes 0.35 of the opposite channel out of each side.
-void widenPair(const MotionTargets& base, const MotionBlock& motion, bool modulated,
-               float* left, float* right, int numSamples) noexcept
+// One pass of the open band: guard, gain, drive, then filters, guard and mix together.
+// left/right hold the pass's input and receive its output.
+void processOpenBand(const BlockSetup& s, const FrameValues& v, ChannelFilters<float> (&filters)[2],
+                     float* left, float* right, int count) noexcept
 {
-    float w = base.wide;
-    for (int n = 0; n < numSamples; ++n) {
-        if (modulated)
-            w = applyMotion(base, modValueAt(motion, n)).width;
-        const float l = sanitize(left[n]);
-        const float r = sanitize(right[n]);
-        const float mid = (l + r) * 0.5f;
-        const float side = ((l - r) * 0.5f) * (w * 2.75f + 1.0f);
-        left[n] = sanitize((side + mid) - r * (w * 0.35f));
-        right[n] = sanitize((mid - side) - l * (w * 0.35f));
-    }
+    float dryLeft[kFramesPerPass], dryRight[kFramesPerPass];
+    // The gain drives the processed path only; the dry path keeps the guarded input.
+    guardAndGain(left, s.gainLinear, dryLeft, count);
+    guardAndGain(right, s.gainLinear, dryRight, count);
+    if (s.driveMoves)
+        driveFrames(s.shape, v.drive, left, right, count);
+    else
+        driveFrames(s.shape, s.base.drive, left, right, count);
+
+    const FilterStages stages { !s.base.hpOff, !s.base.lpOff, s.hpK, s.lpK, v.hpG, v.lpG, s.mix };
+    filterFrames(filters[0], filters[1], stages, dryLeft, dryRight, left, right, count);
+}
+
+BlockSetup setUpBlock(const DspState& state, const BlockParameters& p) noexcept
+{
+    const float fs = static_cast<float>(state.sampleRate);
+
+    BlockSetup s;
+    s.base.hpOff = p.hpFreq <= 0.01f;
+    s.base.lpOff = p.lpFreq >= 21999.0f;
+    s.bandClosed = p.lpFreq <= 200.01f || p.hpFreq >= 21999.0f;
+    s.base.hpCoeff = s.base.hpOff ? 0.0f : filterCoefficient(p.hpFreq, fs);
+    s.base.lpCoeff = s.base.lpOff ? 0.0f : filterCoefficient(p.lpFreq, fs);
+    s.base.drive = p.drive;
+    s.base.wide = p.wide;
+    s.base.targetIndex = nearestChoiceIndex(p.resonator);
+    s.gainLinear = std::pow(10.0f, p.gain / 20.0f);
+    s.shape = clampShape(nearestChoiceIndex(p.type));
+    s.hpK = filterDamping(p.hpRes);
+    s.lpK = filterDamping(p.lpRes);
+    s.mix = p.mix;
+
+    // A modulator at rest needs no rate (nor its pow): nothing reads it and its phase holds.
+    s.motion = motionIsActive(p.motion) ? setupMotionBlock(p.time, p.motion, fs, state.lfoPhase) : MotionBlock {};
+    const int target = s.base.targetIndex;
+    // The width target is applied in the width stage, not per channel; a closed band
+    // has nothing per channel to move.
+    s.modulated = s.motion.active && target >= kTargetFilters && target <= kTargetDrive && !s.bandClosed;
+    s.driveMoves = s.modulated && target == kTargetDrive;
+    s.widthModulated = s.motion.active && target == kTargetWide;
+    s.widthOn = p.wide > 0.0f || s.widthModulated;
+    return s;
 }
 
 } // namespace
@@ -117,37 +150,38 @@ void processStereoBlock(DspState& state, const BlockParameters& p,
     if (numSamples <= 0 || left == nullptr || right == nullptr)
         return;
 
-    const float fs = static_cast<float>(state.sampleRate);
+    const BlockSetup s = setUpBlock(state, p);
+    ChannelFilters<float> filters[2];
+    for (int c = 0; c < 2; ++c)
+        filters[c] = s.bandClosed ? ChannelFilters<float> {} : ChannelFilters<float> { state.hpState[c], state.lpState[c] };
 
-    ChannelSetup s;
-    s.base.hpOff = p.hpFreq <= 0.01f;
-    s.base.lpOff = p.lpFreq >= 21999.0f;
-    s.bandClosed = p.lpFreq <= 200.01f || p.hpFreq >= 21999.0f;
-    s.base.hpCoeff = s.base.hpOff ? 0.0f : filterCoefficient(p.hpFreq, fs);
-    s.base.lpCoeff = s.base.lpOff ? 0.0f : filterCoefficient(p.lpFreq, fs);
-    s.base.drive = p.drive;
-    s.base.wide = p.wide;
-    s.base.targetIndex = nearestChoiceIndex(p.resonator);
-    s.gainLinear = std::pow(10.0f, p.gain / 20.0f);
-    s.typeIndex = nearestChoiceIndex(p.type);
-    s.hpRes = p.hpRes;
-    s.lpRes = p.lpRes;
-    s.mix = p.mix;
+    FrameValues values;
+    for (int start = 0; start < numSamples; start += kFramesPerPass) {
+        const int count = std::min(kFramesPerPass, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
+        fillFrameValues(s, start, count, values);
+        if (s.bandClosed) {
+            // Silence whatever mix is; the memories rest so reopening starts clean.
+            std::fill(l, l + count, 0.0f);
+            std::fill(r, r + count, 0.0f);
+        } else {
+            processOpenBand(s, values, filters, l, r, count);
+        }
+        if (s.widthOn) {
+            if (s.widthModulated)
+                widenFrames(values.width, l, r, count);
+            else
+                widenFrames(s.base.wide, l, r, count);
+        }
+    }
 
-    s.motion = setupMotionBlock(p.time, p.motion, fs, state.lfoPhase);
-    const int target = s.base.targetIndex;
-    // The width target is applied in the width stage, not per channel.
-    s.modulated = s.motion.active && target >= kTargetFilters && target <= kTargetDrive;
-
-    processChannel(s, state.hpState[0], state.lpState[0], left, numSamples);
-    processChannel(s, state.hpState[1], state.lpState[1], right, numSamples);
-
+    for (int c = 0; c < 2; ++c) {
+        state.hpState[c] = filters[c].hp;
+        state.lpState[c] = filters[c].lp;
+    }
     if (s.motion.active)
         state.lfoPhase = endMotionBlock(s.motion, numSamples);
-
-    const bool widthModulated = s.motion.active && target == kTargetWide;
-    if (p.wide > 0.0f || widthModulated)
-        widenPair(s.base, s.motion, widthModulated, left, right, numSamples);
 }
 
 } // namespace vornelle

@@ -34,7 +34,7 @@ void prepareDspState(DspState& state, double hostSampleRate) noexcept;
 
 // Processes one block of the channel pair in place. Every sample written is finite and
 // within [-1, 1]. numSamples ≤ 0 or a null pointer returns at once, touching nothing.
-// Allocates nothing and takes no lock.
+// Allocates nothing and takes no lock. left and right must not overlap.
 void processStereoBlock(DspState& state, const BlockParameters& params,
                         float* left, float* right, int numSamples) noexcept;
 

@@ -1,6 +1,7 @@
 // The motion modulator: a free-running triangle LFO that sweeps one target of the chain.
 #pragma once
 
+#include "dsp/lanes.h"
 #include "dsp/sanitize.h"
 
 #include <cmath>
@@ -39,13 +40,21 @@ struct MotionTargets {
     int targetIndex = kTargetFilters;
 };
 
-// One sample's values after modulation.
-struct ModulatedValues {
-    float hpCoeff;
-    float lpCoeff;
-    float drive;
-    float width;
+// One sample's values after modulation (or, with V = Float4, four frames' values).
+template <typename V>
+struct ModulatedValuesOf {
+    V hpCoeff;
+    V lpCoeff;
+    V drive;
+    V width;
 };
+using ModulatedValues = ModulatedValuesOf<float>;
+
+// A depth above 0.0001 sets the modulator going.
+inline bool motionIsActive(float motion) noexcept
+{
+    return std::fabs(motion) > 0.0001f;
+}
 
 // Block setup.
 //   time:     -1..1, rate 0.04 Hz · 175^((time + 1) / 2): 0.04 Hz at -1, about 0.53 Hz at 0, 7 Hz at +1
@@ -61,32 +70,42 @@ inline MotionBlock setupMotionBlock(float time, float motion, float fs, float lf
     block.lfoIncrement = (rate * kTwoPi) / fs;
     block.motionDepth = std::fabs(motion);
     block.motionSign = motion < 0.0f ? -1.0f : 1.0f;
-    block.active = block.motionDepth > 0.0001f;
+    block.active = motionIsActive(motion);
     return block;
 }
 
-// The modulation value, in [-1, 1], for sample n of the block. The phase is formed
-// afresh from the block's start rather than accumulated, so no error builds up within
-// a block. The triangle is -1 at phase 0 and +1 at half a cycle.
+// The modulation value, in [-1, 1], for the sample at index n of the block (a float
+// holding the integer, or a Float4 holding four). The phase is formed afresh from the
+// block's start rather than accumulated, so no error builds up within a block. The
+// triangle is -1 at phase 0 and +1 at half a cycle.
+template <typename V>
+inline V modValueAtIndex(const MotionBlock& block, V n) noexcept
+{
+    using std::floor;
+    const V cycles = (n * block.lfoIncrement + block.startPhase) / kTwoPi;
+    const V frac = cycles - floor(cycles);
+    const V triangle = select(frac < 0.5f, 4.0f * frac - 1.0f, 3.0f - 4.0f * frac);
+    return (triangle * block.motionSign) * block.motionDepth;
+}
+
 inline float modValueAt(const MotionBlock& block, int n) noexcept
 {
-    const float cycles = (static_cast<float>(n) * block.lfoIncrement + block.startPhase) / kTwoPi;
-    const float frac = cycles - std::floor(cycles);
-    const float triangle = frac < 0.5f ? 4.0f * frac - 1.0f : 3.0f - 4.0f * frac;
-    return (triangle * block.motionSign) * block.motionDepth;
+    return modValueAtIndex(block, static_cast<float>(n));
 }
 
 // Applies an active modulator's value to the target; everything else passes unchanged.
 // Filter coefficients move by up to 2.25 octaves either way (2^±2.25) and are clamped
 // to the kernel's ceiling; a stage that is off stays off.
-inline ModulatedValues applyMotion(const MotionTargets& base, float modValue) noexcept
+template <typename V>
+inline ModulatedValuesOf<V> applyMotion(const MotionTargets& base, V modValue) noexcept
 {
-    ModulatedValues out { base.hpCoeff, base.lpCoeff, base.drive, base.wide };
+    using std::pow;  // the float overload: powf
+    ModulatedValuesOf<V> out { base.hpCoeff, base.lpCoeff, base.drive, base.wide };
     switch (base.targetIndex) {
     case kTargetFilters:
     case kTargetHpFreq:
     case kTargetLpFreq: {
-        const float frequencyRatio = std::pow(2.0f, modValue * 2.25f);
+        const V frequencyRatio = pow(2.0f, modValue * 2.25f);
         // Dividing the low-pass by the same ratio moves the two band edges in opposite directions.
         if (base.targetIndex != kTargetLpFreq && !base.hpOff)
             out.hpCoeff = limit(frequencyRatio * base.hpCoeff, 0.0f, 0.72f);
