@@ -3,7 +3,6 @@
 #include "commands.h"
 
 #include "audio_io.h"
-#include "command_line.h"
 #include "demo_signal.h"
 #include "host_error.h"
 #include "render.h"
@@ -40,15 +39,19 @@ bool endsWithWav (const std::string& path)
     return tail == ".wav";
 }
 
-RenderCommandLine parseRenderArguments (const std::vector<std::string>& arguments)
+// The render command line as given, before any of it is checked.
+struct RenderOptions
 {
-    const ParsedArguments parsed (arguments,
-                                  { { "--float", "--realtime", "--offline" },
-                                    { "--set", "--state", "--save-state", "--block", "--rate", "--bundle" } },
-                                  "render");
+    std::vector<std::string> words, bundles, settings;
+    std::string block, rate, stateIn, stateOut;
+    bool asFloat = false, realtime = false, offline = false;
+};
+
+RenderCommandLine parseRenderArguments (const RenderOptions& options)
+{
     RenderCommandLine line;
-    auto words = parsed.positional();
-    line.bundle = pickBundle (words, parsed.all ("--bundle"));
+    auto words = options.words;
+    line.bundle = pickBundle (words, options.bundles);
 
     if (words.empty())
         throw UsageError ("render needs an OUTPUT file");
@@ -63,24 +66,24 @@ RenderCommandLine parseRenderArguments (const std::vector<std::string>& argument
     if (! line.input.empty() && sameFile (line.input, line.output))
         throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
 
-    if (auto block = parsed.last ("--block"))
-        line.blockSize = parseWholeNumber (*block, "--block");
+    if (! options.block.empty())
+        line.blockSize = parseWholeNumber (options.block, "--block");
     if (line.blockSize <= 0)
         throw UsageError ("--block must be at least 1, got " + std::to_string (line.blockSize));
-    if (auto rate = parsed.last ("--rate"))
-        line.rate = parsePositiveNumber (*rate, "--rate");
+    if (! options.rate.empty())
+        line.rate = parsePositiveNumber (options.rate, "--rate");
 
-    for (const auto& assignment : parsed.all ("--set"))
+    for (const auto& assignment : options.settings)
         line.settings.push_back (parseSetting (assignment));
 
-    line.stateIn = parsed.last ("--state").value_or ("");
-    line.stateOut = parsed.last ("--save-state").value_or ("");
+    line.stateIn = options.stateIn;
+    line.stateOut = options.stateOut;
     for (const auto* audioFile : { &line.input, &line.output })
         if (! line.stateOut.empty() && ! audioFile->empty() && sameFile (line.stateOut, *audioFile))
             throw UsageError ("--save-state would overwrite " + *audioFile);
 
-    line.asFloat = parsed.has ("--float");
-    line.realtime = parsed.has ("--realtime") && ! parsed.has ("--offline");
+    line.asFloat = options.asFloat;
+    line.realtime = options.realtime && ! options.offline;
     return line;
 }
 
@@ -183,11 +186,9 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", result.processSeconds, speed);
     out << text;
 }
-} // namespace
-
-int runRender (const std::vector<std::string>& arguments)
+int runRender (const RenderOptions& options)
 {
-    const auto line = parseRenderArguments (arguments);
+    const auto line = parseRenderArguments (options);
 
     AudioFileData source;
     RenderRequest request;
@@ -222,5 +223,36 @@ int runRender (const std::vector<std::string>& arguments)
 
     printSummary (line, source, request, result, std::cout);
     return 0;
+}
+} // namespace
+
+Command addRenderCommand (CLI::App& tool)
+{
+    auto options = std::make_shared<RenderOptions>();
+    auto* command = addCommand (tool, "render",
+                                "Streams INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono feeds both channels) through the\n"
+                                "plug-in into OUTPUT, a WAV file, and prints a summary. Without INPUT a built-in\n"
+                                "six-second demo (chords, bass, drums) is rendered. OUTPUT (and the state file) are\n"
+                                "written to a hidden file beside the target and renamed over it only when everything\n"
+                                "succeeded.");
+    command->add_option ("FILES", options->words, "[INPUT] OUTPUT [BUNDLE]")->type_name ("");
+    addRepeatedOption (*command, "--set", options->settings,
+                       "a parameter setting; may be repeated. ID is the string ID (hp_freq, type, ...), the title "
+                       "(\"HP FREQ\"), Bypass/byps, or the VST3 ID number. VALUE is in the parameter's units "
+                       "(Hz, dB, ...), a choice name (\"Warps Fold\") or index, or on/off for Bypass")
+        ->type_name ("ID=VALUE");
+    command->add_option ("--state", options->stateIn,
+                         "load a state saved with --save-state before rendering; --set settings are applied after it")
+        ->type_name ("FILE");
+    command->add_option ("--save-state", options->stateOut, "save the component state after rendering")->type_name ("FILE");
+    command->add_option ("--block", options->block, "samples per process() call (default 512)")->type_name ("N");
+    command->add_option ("--rate", options->rate,
+                         "processing rate (default: the input's, 48000 for the demo); samples are not resampled")
+        ->type_name ("HZ");
+    command->add_flag ("--float", options->asFloat, "write 32-bit float WAV (default 24-bit integer)");
+    command->add_flag ("--realtime", options->realtime, "set up processing as kRealtime (default kOffline)");
+    command->add_flag ("--offline", options->offline, "set up processing as kOffline (the default)");
+    addBundleOption (*command, options->bundles);
+    return { command, [options] { return runRender (*options); } };
 }
 } // namespace vhost
