@@ -15,11 +15,13 @@ install(CODE "
         set(VORNELLE_LV2_DEST .lv2)
         set(VORNELLE_BIN_DEST .local/bin)
         set(VORNELLE_APPS_DEST .local/share/applications)
+        set(VORNELLE_SHARE_DEST .local/share)
     else()
         set(VORNELLE_VST3_DEST lib/vst3)
         set(VORNELLE_LV2_DEST lib/lv2)
         set(VORNELLE_BIN_DEST bin)
         set(VORNELLE_APPS_DEST share/applications)
+        set(VORNELLE_SHARE_DEST share)
     endif()
 " ALL_COMPONENTS)
 

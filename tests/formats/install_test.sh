@@ -35,14 +35,14 @@ case "$layout" in
     system)
         prefix="$scratch/prefix"
         vst3_dir="$prefix/lib/vst3"; lv2_dir="$prefix/lib/lv2"
-        bin_dir="$prefix/bin"; apps_dir="$prefix/share/applications"
+        bin_dir="$prefix/bin"; apps_dir="$prefix/share/applications"; share_dir="$prefix/share"
         # Per-user places must stay empty.
         unexpected=("$prefix/.vst3" "$prefix/.lv2" "$prefix/.local" "$home/.vst3" "$home/.lv2" "$home/.local")
         ;;
     user)
         prefix="$home"
         vst3_dir="$home/.vst3"; lv2_dir="$home/.lv2"
-        bin_dir="$home/.local/bin"; apps_dir="$home/.local/share/applications"
+        bin_dir="$home/.local/bin"; apps_dir="$home/.local/share/applications"; share_dir="$home/.local/share"
         unexpected=("$home/lib" "$home/share" "$home/bin/vornelle-filters")
         ;;
     *) die "layout must be system or user, not $layout" ;;
@@ -58,11 +58,18 @@ ours=(
     "$lv2_dir/Vornelle Filters.lv2/ui.ttl"
     "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
     "$apps_dir/vornelle-filters.desktop"
+    "$share_dir/vornelle-filters/factory.json"
 )
 for f in "${ours[@]}"; do expect_file "$f"; done
 expect_executable "$bin_dir/vornelle-filters"
 expect_executable "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
 for p in "${unexpected[@]}"; do expect_no_path "$p"; done
+
+# The installed tool reads the factory sounds installed beside it.
+expect_executable "$bin_dir/vornelle-host"
+HOME="$home" "$bin_dir/vornelle-host" presets >"$scratch/presets.txt" 2>&1 || fail "presets failed: $(cat "$scratch/presets.txt")"
+grep -qF "from $share_dir/vornelle-filters/factory.json)" "$scratch/presets.txt" \
+    || fail "the installed tool did not read the installed list: $(tail -n 1 "$scratch/presets.txt")"
 
 # Everything the manifest lists was installed, and under the prefix.
 [ -f "$manifest" ] || die "the install wrote no $manifest"

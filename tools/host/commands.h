@@ -4,6 +4,7 @@
 #pragma once
 
 #include "command_line.h"
+#include "factory_sounds.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@ namespace vhost
 Command addInfoCommand (CLI::App& tool);
 Command addParamCommand (CLI::App& tool);
 Command addRenderCommand (CLI::App& tool);
+Command addPresetsCommand (CLI::App& tool);
+
+// The factory sound list installed with this tool, or the one of the source tree it was
+// built from, and the sounds in it. Throw UsageError when there is none.
+std::string factorySoundList();
+std::vector<FactorySound> loadFactorySounds();
 
 // The bundle built alongside this tool.
 std::string defaultBundlePath();

@@ -115,7 +115,7 @@ int main (int argc, char** argv)
     tool.set_help_flag();   // the whole help, every command included, is printed below
     tool.footer (vhost::closingNotes());
     const vhost::Command commands[] = { vhost::addInfoCommand (tool), vhost::addParamCommand (tool),
-                                        vhost::addRenderCommand (tool) };
+                                        vhost::addRenderCommand (tool), vhost::addPresetsCommand (tool) };
 
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--help" || first == "-h" || first == "help")
@@ -133,7 +133,7 @@ int main (int argc, char** argv)
     {
         const auto named = [&first] (const vhost::Command& c) { return c.options->get_name() == first; };
         if (std::none_of (std::begin (commands), std::end (commands), named))
-            throw vhost::UsageError ("unknown command '" + first + "' (info, param, render; see --help)");
+            throw vhost::UsageError ("unknown command '" + first + "' (info, param, render, presets; see --help)");
 
         try
         {
@@ -157,7 +157,7 @@ int main (int argc, char** argv)
                 return command.run();
             }
         }
-        throw vhost::UsageError ("no command given (info, param, render; see --help)");
+        throw vhost::UsageError ("no command given (info, param, render, presets; see --help)");
     }
     catch (const vhost::UsageError& e)
     {

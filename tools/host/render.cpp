@@ -26,6 +26,10 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
     const auto& input = request.input;
     validateRenderShape (input.getNumChannels(), request.sampleRate, request.blockSize);
 
+    std::unique_lock<std::mutex> hostThread;
+    if (request.hostThread != nullptr)
+        hostThread = std::unique_lock<std::mutex> (*request.hostThread);
+
     if (request.state)
     {
         if (! startsWithXmlBlock (*request.state))
@@ -35,8 +39,14 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
 
     RenderResult result;
     const auto parameters = plugin.parameters();
+    // A parameter set twice (by a preset, then by hand) keeps the later value only: two
+    // points at the same sample would leave the choice to the plug-in.
+    std::vector<ResolvedSetting> resolved;
     for (const auto& setting : request.settings)
-        result.applied.push_back (resolveSetting (plugin, parameters, setting));
+        resolved.push_back (resolveSetting (plugin, parameters, setting));
+    for (auto it = resolved.begin(); it != resolved.end(); ++it)
+        if (std::none_of (it + 1, resolved.end(), [&] (const ResolvedSetting& later) { return later.parameter.id == it->parameter.id; }))
+            result.applied.push_back (*it);
 
     // Like a host: the controller learns the value (and, while nothing plays, passes it
     // on), and the processor gets it as a change at the first sample.
@@ -53,6 +63,8 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
     result.output.clear();
 
     plugin.startProcessing ({ request.sampleRate, request.blockSize, request.processMode });
+    if (hostThread.owns_lock())
+        hostThread.unlock();
 
     // Blocks are copied in, so a mono file can feed both channels and the plug-in never
     // touches the caller's buffer.
@@ -74,6 +86,8 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
     }
 
     result.processSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    if (request.hostThread != nullptr)
+        hostThread.lock();
     plugin.stopProcessing();
     result.stateAfter = plugin.saveState();
     return result;

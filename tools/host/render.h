@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct RenderRequest
     std::vector<ParameterSetting> settings;      // applied after the state
     std::optional<std::vector<char>> state;      // a stream saved by the component
     std::function<void (int done, int total)> progress;
+    // When instances render side by side: held for every call other than process(), as
+    // a host makes those calls from its one UI thread.
+    std::mutex* hostThread = nullptr;
 };
 
 struct RenderResult

@@ -3,7 +3,9 @@
 #include "commands.h"
 
 #include "audio_io.h"
+#include "batch_render.h"
 #include "demo_signal.h"
+#include "factory_sounds.h"
 #include "host_error.h"
 #include "render.h"
 #include "signal_levels.h"
@@ -23,9 +25,11 @@ namespace
 struct RenderCommandLine
 {
     std::string bundle, input, output, stateIn, stateOut;
+    std::vector<std::string> inputs;   // with an output folder: every file to render
+    std::string outDir, preset;
     std::vector<ParameterSetting> settings;
     std::optional<double> rate;
-    int blockSize = 512;
+    int blockSize = 512, jobs = 1;
     bool asFloat = false;
     bool realtime = false;
 };
@@ -43,7 +47,7 @@ bool endsWithWav (const std::string& path)
 struct RenderOptions
 {
     std::vector<std::string> words, bundles, settings;
-    std::string block, rate, stateIn, stateOut;
+    std::string block, rate, stateIn, stateOut, preset, outDir, jobs;
     bool asFloat = false, realtime = false, offline = false;
 };
 
@@ -53,18 +57,45 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
     auto words = options.words;
     line.bundle = pickBundle (words, options.bundles);
 
-    if (words.empty())
-        throw UsageError ("render needs an OUTPUT file");
-    if (words.size() > 2)
-        throw UsageError ("render takes [INPUT] OUTPUT [BUNDLE], got an extra '" + words[2] + "'");
-    line.output = words.back();
-    if (words.size() == 2)
-        line.input = words.front();
+    if (! options.outDir.empty())
+    {
+        if (words.empty())
+            throw UsageError ("--out-dir needs at least one INPUT file");
+        if (! options.stateOut.empty())
+            throw UsageError ("--save-state keeps the state of one render; it cannot be used with --out-dir");
+        line.inputs = words;
+        line.outDir = options.outDir;
+    }
+    else
+    {
+        if (words.empty())
+            throw UsageError ("render needs an OUTPUT file");
+        if (words.size() > 2)
+            throw UsageError ("render takes [INPUT] OUTPUT [BUNDLE], got an extra '" + words[2]
+                              + "' (several inputs go into a folder: --out-dir DIR)");
+        line.output = words.back();
+        if (words.size() == 2)
+            line.input = words.front();
 
-    if (! endsWithWav (line.output))
-        throw UsageError ("OUTPUT must be a .wav file: " + line.output);
-    if (! line.input.empty() && sameFile (line.input, line.output))
-        throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
+        if (! endsWithWav (line.output))
+            throw UsageError ("OUTPUT must be a .wav file: " + line.output);
+        if (! line.input.empty() && sameFile (line.input, line.output))
+            throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
+    }
+
+    if (! options.jobs.empty())
+        line.jobs = parseWholeNumber (options.jobs, "--jobs");
+    if (line.jobs <= 0)
+        throw UsageError ("--jobs must be at least 1, got " + std::to_string (line.jobs));
+
+    // A factory sound first, so that each --set after it changes one of its values.
+    if (! options.preset.empty())
+    {
+        const auto sounds = loadFactorySounds();
+        const auto& sound = findFactorySound (sounds, options.preset);
+        line.preset = sound.name;
+        line.settings = sound.values;
+    }
 
     if (! options.block.empty())
         line.blockSize = parseWholeNumber (options.block, "--block");
@@ -154,6 +185,8 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     out << text;
     if (! line.stateIn.empty())
         out << "state     loaded from " << line.stateIn << "\n";
+    if (! line.preset.empty())
+        out << "preset    " << line.preset << "\n";
     if (! line.stateOut.empty())
         out << "state     saved to " << line.stateOut << "\n";
 
@@ -186,9 +219,24 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", result.processSeconds, speed);
     out << text;
 }
+int renderIntoFolder (const RenderCommandLine& line)
+{
+    BatchSettings settings;
+    settings.settings = line.settings;
+    if (! line.stateIn.empty())
+        settings.state = readWholeFile (line.stateIn, "state file");
+    settings.rate = line.rate;
+    settings.blockSize = line.blockSize;
+    settings.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
+    settings.asFloat = line.asFloat;
+    return renderBatch (line.bundle, planBatch (line.inputs, line.outDir), settings, line.jobs, std::cout, std::cerr);
+}
+
 int runRender (const RenderOptions& options)
 {
     const auto line = parseRenderArguments (options);
+    if (! line.outDir.empty())
+        return renderIntoFolder (line);
 
     AudioFileData source;
     RenderRequest request;
@@ -235,7 +283,11 @@ Command addRenderCommand (CLI::App& tool)
                                 "six-second demo (chords, bass, drums) is rendered. OUTPUT (and the state file) are\n"
                                 "written to a hidden file beside the target and renamed over it only when everything\n"
                                 "succeeded.");
-    command->add_option ("FILES", options->words, "[INPUT] OUTPUT [BUNDLE]")->type_name ("");
+    command->add_option ("FILES", options->words, "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]")
+        ->type_name ("");
+    command->add_option ("--preset", options->preset,
+                         "start from a factory sound (see `vornelle-host presets`); --set settings change it")
+        ->type_name ("NAME");
     addRepeatedOption (*command, "--set", options->settings,
                        "a parameter setting; may be repeated. ID is the string ID (hp_freq, type, ...), the title "
                        "(\"HP FREQ\"), Bypass/byps, or the VST3 ID number. VALUE is in the parameter's units "
@@ -249,6 +301,12 @@ Command addRenderCommand (CLI::App& tool)
     command->add_option ("--rate", options->rate,
                          "processing rate (default: the input's, 48000 for the demo); samples are not resampled")
         ->type_name ("HZ");
+    command->add_option ("--out-dir", options->outDir,
+                         "render every INPUT into this folder, as NAME.wav; a file that fails is reported and the "
+                         "others go on")
+        ->type_name ("DIR");
+    command->add_option ("--jobs", options->jobs, "with --out-dir: how many files render at the same time (default 1)")
+        ->type_name ("N");
     command->add_flag ("--float", options->asFloat, "write 32-bit float WAV (default 24-bit integer)");
     command->add_flag ("--realtime", options->realtime, "set up processing as kRealtime (default kOffline)");
     command->add_flag ("--offline", options->offline, "set up processing as kOffline (the default)");
