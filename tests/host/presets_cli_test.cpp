@@ -54,6 +54,11 @@ TEST_F (PresetCommand, ListsEverySoundWithItsDescription)
         EXPECT_NE (result.out.find (sound.description), std::string::npos) << sound.name;
     }
 
+    std::string names;
+    for (const auto& sound : factorySounds())
+        names += sound.name + "\n";
+    EXPECT_EQ (run ({ "presets", "--names" }).out, names);
+
     const auto json = run ({ "presets", "--json" });
     ASSERT_EQ (json.exitCode, 0) << json.err;
     juce::var list;

@@ -130,6 +130,17 @@ TEST_F (FactorySounds, CoverEveryDriveShapeAndEveryLfoTarget)
     EXPECT_EQ ((int) swept.size(), choicesOf (vornelle::ids::resonator).size());
 }
 
+// The README's table is how most users first meet the sounds: it must not drift from
+// the list.
+TEST_F (FactorySounds, ReadmeTableShowsEachSoundAsListed)
+{
+    const auto readme = juce::File (VORNELLE_README).loadFileAsString();
+    ASSERT_TRUE (readme.isNotEmpty());
+    for (const auto& sound : *sounds.getArray())
+        EXPECT_TRUE (readme.contains ("| " + sound["name"].toString() + " | " + sound["description"].toString() + " |"))
+            << sound["name"].toString();
+}
+
 // The settings the README has long described in prose and commands.
 TEST_F (FactorySounds, IncludeTheReadmeRecipes)
 {

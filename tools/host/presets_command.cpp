@@ -26,17 +26,28 @@ std::vector<FactorySound> loadFactorySounds()
 
 Command addPresetsCommand (CLI::App& tool)
 {
-    auto json = std::make_shared<bool> (false);
+    struct Options
+    {
+        bool json = false, names = false;
+    };
+    auto options = std::make_shared<Options>();
     auto* command = addCommand (tool, "presets",
                                 "Lists the factory sounds, each with a line on what it does. Render one with\n"
                                 "`vornelle-host render [INPUT] OUTPUT --preset NAME`.");
-    command->add_flag ("--json", *json, "print JSON: [{name, description, values: {ID: VALUE}}]");
+    command->add_flag ("--json", options->json, "print JSON: [{name, description, values: {ID: VALUE}}]");
+    command->add_flag ("--names", options->names, "print the names only, one a line (for scripts)");
 
-    return { command, [json]
+    return { command, [options]
              {
                  const auto list = factorySoundList();
                  const auto sounds = readFactorySounds (list);
-                 if (*json)
+                 if (options->names)
+                 {
+                     for (const auto& sound : sounds)
+                         std::cout << sound.name << "\n";
+                     return 0;
+                 }
+                 if (options->json)
                  {
                      auto entries = Json::array();
                      for (const auto& sound : sounds)
