@@ -50,6 +50,7 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
         request.processMode = settings.processMode;
         request.settings = settings.settings;
         request.state = settings.state;
+        request.preset = settings.preset;
         request.hostThread = &hostThread;
         validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
 
@@ -115,9 +116,12 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
 {
     auto module = Vst3Module::open (bundlePath);
 
-    // A setting the plug-in does not know would fail every file alike: refused once, first.
+    // A setting the plug-in does not know, or a preset for another plug-in, would fail
+    // every file alike: refused once, first.
     {
         PluginInstance probe (*module);
+        if (settings.preset)
+            loadPresetFile (probe, *settings.preset);
         const auto parameters = probe.parameters();
         for (const auto& setting : settings.settings)
             resolveSetting (probe, parameters, setting);

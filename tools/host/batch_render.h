@@ -20,6 +20,7 @@ struct BatchSettings
 {
     std::vector<ParameterSetting> settings;
     std::optional<std::vector<char>> state;
+    std::optional<PresetFile> preset;
     std::optional<double> rate;                  // else each input's own
     int blockSize = 512;
     Steinberg::int32 processMode = Steinberg::Vst::kOffline;

@@ -21,6 +21,27 @@ void validateRenderShape (int numChannels, double sampleRate, int blockSize)
         throw UsageError ("only mono and stereo input can be rendered, got " + std::to_string (numChannels) + " channels");
 }
 
+void loadPresetFile (PluginInstance& plugin, const PresetFile& preset)
+{
+    const auto ours = plugin.componentClass().cidHex();
+    if (preset.classId != ours)
+        throw UsageError ("the preset is for another plug-in (class " + preset.classId + ", not " + ours + ")");
+    try
+    {
+        plugin.loadState (preset.componentState);
+        if (preset.controllerState)
+            plugin.loadControllerState (*preset.controllerState);
+    }
+    catch (const HostError& e)
+    {
+        throw HostError (std::string ("the preset could not be loaded: ") + e.what());
+    }
+    // The plug-in takes any bytes without complaint and keeps its settings: a state that
+    // is not the block it saves would render as if no preset had been given.
+    if (! startsWithXmlBlock (preset.componentState))
+        throw UsageError ("damaged preset: its component state is not one the plug-in saves");
+}
+
 RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& request)
 {
     const auto& input = request.input;
@@ -36,6 +57,9 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
             throw UsageError ("the state file is not a state saved by this host");
         plugin.loadState (*request.state);
     }
+
+    if (request.preset)
+        loadPresetFile (plugin, *request.preset);
 
     RenderResult result;
     const auto parameters = plugin.parameters();

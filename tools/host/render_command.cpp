@@ -27,6 +27,7 @@ struct RenderCommandLine
     std::string bundle, input, output, stateIn, stateOut;
     std::vector<std::string> inputs;   // with an output folder: every file to render
     std::string outDir, preset;
+    std::optional<PresetFile> presetFile;
     std::vector<ParameterSetting> settings;
     std::optional<double> rate;
     int blockSize = 512, jobs = 1;
@@ -89,7 +90,12 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
         throw UsageError ("--jobs must be at least 1, got " + std::to_string (line.jobs));
 
     // A factory sound first, so that each --set after it changes one of its values.
-    if (! options.preset.empty())
+    if (looksLikePresetFile (options.preset))
+    {
+        line.preset = options.preset;
+        line.presetFile = decodePresetFile (readWholeFile (options.preset, "preset file"), options.preset);
+    }
+    else if (! options.preset.empty())
     {
         const auto sounds = loadFactorySounds();
         const auto& sound = findFactorySound (sounds, options.preset);
@@ -223,6 +229,7 @@ int renderIntoFolder (const RenderCommandLine& line)
 {
     BatchSettings settings;
     settings.settings = line.settings;
+    settings.preset = line.presetFile;
     if (! line.stateIn.empty())
         settings.state = readWholeFile (line.stateIn, "state file");
     settings.rate = line.rate;
@@ -254,6 +261,7 @@ int runRender (const RenderOptions& options)
     request.blockSize = line.blockSize;
     request.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
     request.settings = line.settings;
+    request.preset = line.presetFile;
     if (! line.stateIn.empty())
         request.state = readWholeFile (line.stateIn, "state file");
     validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
@@ -286,7 +294,8 @@ Command addRenderCommand (CLI::App& tool)
     command->add_option ("FILES", options->words, "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]")
         ->type_name ("");
     command->add_option ("--preset", options->preset,
-                         "start from a factory sound (see `vornelle-host presets`); --set settings change it")
+                         "start from a factory sound (see `vornelle-host presets`) or a .vstpreset file; "
+                         "--set settings change it")
         ->type_name ("NAME");
     addRepeatedOption (*command, "--set", options->settings,
                        "a parameter setting; may be repeated. ID is the string ID (hp_freq, type, ...), the title "
