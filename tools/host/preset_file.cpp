@@ -1,6 +1,7 @@
 // Writes and reads the .vstpreset container.
 #include "preset_file.h"
 
+#include "file_names.h"
 #include "host_error.h"
 
 #include <algorithm>
@@ -134,11 +135,6 @@ PresetFile decodePresetFile (const std::vector<char>& bytes, const std::string& 
 
 bool looksLikePresetFile (const std::string& nameOrPath)
 {
-    const std::string suffix = ".vstpreset";
-    if (nameOrPath.size() < suffix.size())
-        return false;
-    auto tail = nameOrPath.substr (nameOrPath.size() - suffix.size());
-    std::transform (tail.begin(), tail.end(), tail.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-    return tail == suffix;
+    return hasExtension (nameOrPath, ".vstpreset");
 }
 } // namespace vhost

@@ -6,6 +6,7 @@
 #include "batch_render.h"
 #include "demo_signal.h"
 #include "factory_sounds.h"
+#include "file_names.h"
 #include "host_error.h"
 #include "render.h"
 #include "signal_levels.h"
@@ -34,15 +35,6 @@ struct RenderCommandLine
     bool asFloat = false;
     bool realtime = false;
 };
-
-bool endsWithWav (const std::string& path)
-{
-    if (path.size() < 4)
-        return false;
-    auto tail = path.substr (path.size() - 4);
-    std::transform (tail.begin(), tail.end(), tail.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-    return tail == ".wav";
-}
 
 // The render command line as given, before any of it is checked.
 struct RenderOptions
@@ -78,7 +70,7 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
         if (words.size() == 2)
             line.input = words.front();
 
-        if (! endsWithWav (line.output))
+        if (! hasExtension (line.output, ".wav"))
             throw UsageError ("OUTPUT must be a .wav file: " + line.output);
         if (! line.input.empty() && sameFile (line.input, line.output))
             throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
