@@ -205,7 +205,9 @@ TEST_F (RenderCommand, HelpDocumentsEveryCommand)
                           "Exit status" } },
         { { "info", "--help" }, { "--json", "--bundle" } },
         { { "param", "-h" }, { "--plain", "--json", "--bundle" } },
-        { { "render", "--help" }, { "--set", "--state", "--save-state", "--block", "--rate", "--float", "--realtime" } },
+        { { "render", "--help" }, { "--set", "--state", "--save-state", "--block", "--rate", "--float", "--realtime",
+                                    "--preset", "--out-dir", "--jobs" } },
+        { { "presets", "--help" }, { "--json", "--names", "--write-vst3", "--bundle" } },
         { { "render", "in.wav", "out.wav", "--help" }, { "--set" } },
     };
     for (const auto& c : cases)
