@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the plug-in and its tools, installs the VST3 and LV2
-# bundles and the standalone app for the current user (~/.vst3, ~/.lv2, ~/.local/bin)
+# bundles, the factory sounds as VST3 presets and the standalone app for the current
+# user (~/.vst3, ~/.lv2, ~/.local/bin)
 # and renders the built-in demo through the installed bundle:
 #   scripts/demo.sh                          every factory sound into vornelle-demo/NAME.wav,
 #                                            the untouched demo as vornelle-demo/dry.wav
@@ -13,7 +14,7 @@ absolute() { case "$1" in /*) echo "$1" ;; *) echo "$here/$1" ;; esac; }
 
 scripts/bootstrap.sh >/dev/null
 cmake --preset release
-cmake --build --preset release --target VornelleFilters_All vornelle-host
+cmake --build --preset release --target VornelleFilters_All vornelle-host VornelleFilters_VST3_Presets
 for component in vst3 lv2 standalone; do
     cmake --install build/release --component "$component"
 done
