@@ -6,6 +6,7 @@
 #include "plugin/parameter_ids.h"
 #include "plugin/processor.h"
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -47,8 +48,9 @@ protected:
                 if (listed.isString())
                     same = same && listed.toString() == (it != changed.end() ? it->second.toString() : choicesOf (id)[0]);
                 else
-                    same = same && (float) listed == (it != changed.end() ? (float) it->second
-                                                                          : parameter (id).convertFrom0to1 (parameter (id).getDefaultValue()));
+                    same = same && std::equal_to<float>() ((float) listed,
+                                                           it != changed.end() ? (float) it->second
+                                                                               : parameter (id).convertFrom0to1 (parameter (id).getDefaultValue()));
             }
             if (same)
                 return &sound;
@@ -125,7 +127,7 @@ TEST_F (FactorySounds, CoverEveryDriveShapeAndEveryLfoTarget)
     // A target only counts where the LFO moves it.
     std::set<juce::String> swept;
     for (const auto& sound : *sounds.getArray())
-        if ((float) sound["values"][vornelle::ids::motion] != 0.0f)
+        if (std::not_equal_to<float>() ((float) sound["values"][vornelle::ids::motion], 0.0f))
             swept.insert (sound["values"][vornelle::ids::resonator].toString());
     EXPECT_EQ ((int) swept.size(), choicesOf (vornelle::ids::resonator).size());
 }

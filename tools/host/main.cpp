@@ -58,6 +58,8 @@ std::string pickBundle (std::vector<std::string>& words, const std::vector<std::
     return defaultBundlePath();
 }
 
+namespace
+{
 // What the generated help cannot say: how the tool finds its bundle, and the exit
 // statuses and JSON keys scripts rely on.
 const char* introduction()
@@ -99,6 +101,7 @@ JSON of `param --json`:
                     plain, text, stateValue}
 )";
 }
+} // namespace
 
 void addBundleOption (CLI::App& command, std::vector<std::string>& bundles)
 {
