@@ -4,6 +4,7 @@
 # and the bundles go to ~/.vst3 and ~/.lv2, the app to ~/.local/bin. With any other
 # prefix (e.g. /usr, and always when CPack builds the .deb) the system layout applies:
 # <prefix>/lib/vst3, <prefix>/lib/lv2, <prefix>/bin, <prefix>/share/applications.
+# The factory sounds' VST3 presets go to ~/.vst3/presets/… or <prefix>/share/vst3/presets/….
 # The layout is chosen when the install runs, so one build serves both.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
     set(CMAKE_INSTALL_PREFIX "$ENV{HOME}" CACHE PATH "Install prefix ($HOME: per-user install)" FORCE)
@@ -15,11 +16,15 @@ install(CODE "
         set(VORNELLE_LV2_DEST .lv2)
         set(VORNELLE_BIN_DEST .local/bin)
         set(VORNELLE_APPS_DEST .local/share/applications)
+        set(VORNELLE_SHARE_DEST .local/share)
+        set(VORNELLE_VST3_PRESET_DEST \".vst3/presets/Tormi Lab/Vornelle Filters\")
     else()
         set(VORNELLE_VST3_DEST lib/vst3)
         set(VORNELLE_LV2_DEST lib/lv2)
         set(VORNELLE_BIN_DEST bin)
         set(VORNELLE_APPS_DEST share/applications)
+        set(VORNELLE_SHARE_DEST share)
+        set(VORNELLE_VST3_PRESET_DEST \"share/vst3/presets/Tormi Lab/Vornelle Filters\")
     endif()
 " ALL_COMPONENTS)
 

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds the plug-in and its tools, installs the VST3 and LV2
-# bundles and the standalone app for the current user (~/.vst3, ~/.lv2, ~/.local/bin)
-# and renders the built-in demo through the installed
-# bundle into vornelle-demo.wav in the current folder (or the path given).
-#   scripts/demo.sh [OUTPUT.wav] [--set ID=VALUE ...]
+# bundles, the factory sounds as VST3 presets and the standalone app for the current
+# user (~/.vst3, ~/.lv2, ~/.local/bin)
+# and renders the built-in demo through the installed bundle:
+#   scripts/demo.sh                          every factory sound into vornelle-demo/NAME.wav,
+#                                            the untouched demo as vornelle-demo/dry.wav
+#   scripts/demo.sh OUTPUT.wav [--preset NAME] [--set ID=VALUE ...]   one render
 set -euo pipefail
 here=$(pwd)
 cd "$(dirname "$0")/.."
 
-output=${1:-vornelle-demo.wav}
-[ $# -gt 0 ] && shift
-case "$output" in /*) ;; *) output="$here/$output" ;; esac
+absolute() { case "$1" in /*) echo "$1" ;; *) echo "$here/$1" ;; esac; }
 
 scripts/bootstrap.sh >/dev/null
 cmake --preset release
-cmake --build --preset release --target VornelleFilters_All vornelle-host
+cmake --build --preset release --target VornelleFilters_All vornelle-host VornelleFilters_VST3_Presets
 for component in vst3 lv2 standalone; do
     cmake --install build/release --component "$component"
 done
@@ -22,7 +22,33 @@ done
 prefix=$(cmake -L -N build/release | sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p')
 if [ "$prefix" = "$HOME" ]; then bundle="$HOME/.vst3/Vornelle Filters.vst3"
 else bundle="$prefix/lib/vst3/Vornelle Filters.vst3"; fi
-build/release/tools/host/vornelle-host render "$output" "$@" "$bundle"
+host=build/release/tools/host/vornelle-host
+
+if [ $# -gt 0 ]; then
+    output=$(absolute "$1")
+    shift
+    "$host" render "$output" "$@" "$bundle"
+    echo
+    echo "Installed: $bundle"
+    echo "Rendered:  $output"
+    exit 0
+fi
+
+folder="$here/vornelle-demo"
+mkdir -p "$folder"
+
+# The output row of a render's summary: peak L, peak R, RMS L, RMS R.
+levels() { sed -n 's/^  out  *//p'; }
+
+printf '%-18s %8s %8s %8s %8s\n' "sound" "peak L" "peak R" "RMS L" "RMS R"
+row=$("$host" render "$folder/dry.wav" "$bundle" | levels)
+printf '%-18s %8s %8s %8s %8s\n' "(dry)" $row
+mapfile -t sounds < <("$host" presets --names)
+for sound in "${sounds[@]}"; do
+    row=$("$host" render "$folder/$sound.wav" --preset "$sound" "$bundle" | levels)
+    printf '%-18s %8s %8s %8s %8s\n' "$sound" $row
+done
+echo "(dBFS)"
 echo
 echo "Installed: $bundle"
-echo "Rendered:  $output"
+echo "Rendered:  $folder/ (dry.wav and one file per sound; \`$PWD/$host presets\` says what each does)"

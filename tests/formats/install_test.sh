@@ -2,7 +2,8 @@
 # `cmake --install` puts the bundles, the app and its desktop entry where hosts and
 # desktops look, in the system layout under an explicit prefix or in the per-user layout
 # when the prefix is $HOME; the `uninstall` target then removes them again.
-# Usage: install_test.sh system|user BUILD_DIR GENERATOR MAKE_PROGRAM
+# The factory sounds' VST3 presets go where VST3 hosts look for them in either layout.
+# Usage: install_test.sh system|user BUILD_DIR GENERATOR MAKE_PROGRAM VST3_PRESETS_DIR
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
 
@@ -10,6 +11,7 @@ layout=$1
 build=$2
 generator=$3
 make_program=$4
+vst3_presets=$5
 need_tools cmake
 [ -f "$build/cmake_install.cmake" ] || die "no cmake_install.cmake in $build"
 
@@ -35,14 +37,16 @@ case "$layout" in
     system)
         prefix="$scratch/prefix"
         vst3_dir="$prefix/lib/vst3"; lv2_dir="$prefix/lib/lv2"
-        bin_dir="$prefix/bin"; apps_dir="$prefix/share/applications"
+        bin_dir="$prefix/bin"; apps_dir="$prefix/share/applications"; share_dir="$prefix/share"
+        presets_dir="$prefix/share/vst3/presets/Tormi Lab/Vornelle Filters"
         # Per-user places must stay empty.
         unexpected=("$prefix/.vst3" "$prefix/.lv2" "$prefix/.local" "$home/.vst3" "$home/.lv2" "$home/.local")
         ;;
     user)
         prefix="$home"
         vst3_dir="$home/.vst3"; lv2_dir="$home/.lv2"
-        bin_dir="$home/.local/bin"; apps_dir="$home/.local/share/applications"
+        bin_dir="$home/.local/bin"; apps_dir="$home/.local/share/applications"; share_dir="$home/.local/share"
+        presets_dir="$home/.vst3/presets/Tormi Lab/Vornelle Filters"
         unexpected=("$home/lib" "$home/share" "$home/bin/vornelle-filters")
         ;;
     *) die "layout must be system or user, not $layout" ;;
@@ -58,11 +62,21 @@ ours=(
     "$lv2_dir/Vornelle Filters.lv2/ui.ttl"
     "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
     "$apps_dir/vornelle-filters.desktop"
+    "$share_dir/vornelle-filters/factory.json"
 )
+mapfile -t preset_files < <(cd "$vst3_presets" && ls -- *.vstpreset)
+[ "${#preset_files[@]}" -ge 8 ] || die "no VST3 presets were built in $vst3_presets"
+for f in "${preset_files[@]}"; do ours+=("$presets_dir/$f"); done
 for f in "${ours[@]}"; do expect_file "$f"; done
 expect_executable "$bin_dir/vornelle-filters"
 expect_executable "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
 for p in "${unexpected[@]}"; do expect_no_path "$p"; done
+
+# The installed tool reads the factory sounds installed beside it.
+expect_executable "$bin_dir/vornelle-host"
+HOME="$home" "$bin_dir/vornelle-host" presets >"$scratch/presets.txt" 2>&1 || fail "presets failed: $(cat "$scratch/presets.txt")"
+grep -qF "from $share_dir/vornelle-filters/factory.json)" "$scratch/presets.txt" \
+    || fail "the installed tool did not read the installed list: $(tail -n 1 "$scratch/presets.txt")"
 
 # Everything the manifest lists was installed, and under the prefix.
 [ -f "$manifest" ] || die "the install wrote no $manifest"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` in the build folder makes a package with the two bundles, the app and its
-# desktop entry in the system layout, the right metadata and nothing else.
-# Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI
+# `cpack -G DEB` in the build folder makes a package with the two bundles, the factory
+# sounds as VST3 presets, the app and its desktop entry in the system layout, the right
+# metadata and nothing else.
+# Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI VST3_PRESETS_DIR
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
 
 build=$1
 version=$2
 uri=$3
+vst3_presets=$4
 need_tools cpack dpkg-deb dpkg desktop-file-validate lv2ls
 [ -f "$build/CPackConfig.cmake" ] || die "no CPackConfig.cmake in $build"
 
@@ -41,11 +43,18 @@ root="$scratch/root"
 dpkg-deb -x "$deb" "$root" || die "dpkg-deb -x failed"
 vst3="usr/lib/vst3/Vornelle Filters.vst3/Contents/$(uname -m)-linux/Vornelle Filters.so"
 lv2="usr/lib/lv2/Vornelle Filters.lv2"
+presets="usr/share/vst3/presets/Tormi Lab/Vornelle Filters"
+mapfile -t preset_files < <(cd "$vst3_presets" && ls -- *.vstpreset)
+[ "${#preset_files[@]}" -ge 8 ] || die "no VST3 presets were built in $vst3_presets"
 expected=$(printf '%s\n' "$vst3" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
-                         usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop | sort)
+                         usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop \
+                         "${preset_files[@]/#/$presets/}" | sort)
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')"
 expect_executable "$root/usr/bin/vornelle-filters"
+for f in "${preset_files[@]}"; do
+    cmp -s "$vst3_presets/$f" "$root/$presets/$f" || fail "the packaged $f is not the one built"
+done
 
 # The desktop entry is valid and starts the app the package installs.
 desktop="$root/usr/share/applications/vornelle-filters.desktop"

@@ -199,10 +199,27 @@ TEST_F (RenderCommand, ParamReportsControllerAndProcessorViews)
 
 TEST_F (RenderCommand, HelpDocumentsEveryCommand)
 {
-    const auto result = run ({ "--help" });
-    EXPECT_EQ (result.exitCode, 0);
-    for (const auto* word : { "info", "param", "render", "--set", "--state", "--save-state", "--block", "--rate", "--float" })
-        EXPECT_NE (result.out.find (word), std::string::npos) << word;
+    struct Case { std::vector<std::string> arguments; std::vector<const char*> words; };
+    const Case cases[] = {
+        { { "--help" }, { "info", "param", "render", "--set", "--state", "--save-state", "--block", "--rate", "--float",
+                          "Exit status" } },
+        { { "info", "--help" }, { "--json", "--bundle" } },
+        { { "param", "-h" }, { "--plain", "--json", "--bundle" } },
+        { { "render", "--help" }, { "--set", "--state", "--save-state", "--block", "--rate", "--float", "--realtime",
+                                    "--preset", "--out-dir", "--jobs" } },
+        { { "presets", "--help" }, { "--json", "--names", "--write-vst3", "--bundle" } },
+        { { "render", "in.wav", "out.wav", "--help" }, { "--set" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.front() + " " + c.arguments.back());
+        const auto result = run (c.arguments);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_EQ (result.err, "");
+        for (const auto* word : c.words)
+            EXPECT_NE (result.out.find (word), std::string::npos) << word;
+    }
+    EXPECT_EQ (folder.fileNames(), fixtures) << "asking for help renders nothing";
 }
 } // namespace
 } // namespace vhost::test

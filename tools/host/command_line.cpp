@@ -1,4 +1,4 @@
-// Splits a command's arguments into options and positional words.
+// The conventions every command shares on top of CLI11.
 #include "command_line.h"
 
 #include "host_error.h"
@@ -11,64 +11,49 @@
 
 namespace vhost
 {
-ParsedArguments::ParsedArguments (const std::vector<std::string>& arguments, const OptionSpec& optionSpec,
-                                  const std::string& command)
+CLI::App* addCommand (CLI::App& tool, const std::string& name, const std::string& description)
 {
-    bool onlyWords = false;
-    for (size_t i = 0; i < arguments.size(); ++i)
-    {
-        const auto& argument = arguments[i];
-        if (onlyWords || argument.size() < 2 || argument[0] != '-')
-        {
-            words.push_back (argument);
-            continue;
-        }
-        if (argument == "--")
-        {
-            onlyWords = true;
-            continue;
-        }
-
-        auto name = argument;
-        std::optional<std::string> inlineValue;
-        if (const auto equals = argument.find ('='); equals != std::string::npos && argument.rfind ("--", 0) == 0)
-        {
-            name = argument.substr (0, equals);
-            inlineValue = argument.substr (equals + 1);
-        }
-
-        if (optionSpec.flags.count (name) > 0 && ! inlineValue)
-        {
-            flagsSeen.insert (name);
-        }
-        else if (optionSpec.valued.count (name) > 0)
-        {
-            if (inlineValue)
-                values[name].push_back (*inlineValue);
-            else if (i + 1 < arguments.size())
-                values[name].push_back (arguments[++i]);
-            else
-                throw UsageError (name + " needs a value");
-        }
-        else
-        {
-            throw UsageError ("unknown option " + name + " for " + command + " (see --help)");
-        }
-    }
+    auto* command = tool.add_subcommand (name, description);
+    command->set_help_flag ("-h,--help", "print this help");   // the tool's own flag is not inherited
+    command->footer ("Exit status: 0 on success, 1 when the module or plug-in fails, 2 for bad arguments or input.");
+    command->allow_extras();   // refuseUnknownArguments reports them, in one line
+    command->option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
+    return command;
 }
 
-std::optional<std::string> ParsedArguments::last (const std::string& option) const
+CLI::Option* addRepeatedOption (CLI::App& command, const std::string& name, std::vector<std::string>& values,
+                                const std::string& description)
 {
-    const auto it = values.find (option);
-    if (it == values.end() || it->second.empty())
-        return std::nullopt;
-    return it->second.back();
+    // Without allow_extra_args(false) CLI11 lets one occurrence swallow the words after
+    // it, and an OUTPUT file would become a setting.
+    return command.add_option (name, values, description)
+        ->allow_extra_args (false)
+        ->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
 }
 
-std::vector<std::string> ParsedArguments::all (const std::string& option) const
+void refuseUnknownArguments (const CLI::App& command)
 {
-    const auto it = values.find (option);
-    return it == values.end() ? std::vector<std::string>() : it->second;
+    const auto extras = command.remaining();
+    if (extras.empty())
+        return;
+    const auto& first = extras.front();
+    if (first.size() > 1 && first[0] == '-')
+        throw UsageError ("unknown option " + first.substr (0, first.find ('=')) + " for " + command.get_name()
+                          + " (see --help)");
+    throw UsageError ("unexpected argument '" + first + "' for " + command.get_name() + " (see --help)");
+}
+
+std::string describeParseError (const CLI::ParseError& error)
+{
+    std::string message = error.what();
+    // "--block: 1 required N missing": an option given last, without its value.
+    if (dynamic_cast<const CLI::ArgumentMismatch*> (&error) != nullptr && message.find (" missing") != std::string::npos)
+        if (const auto colon = message.find (':'); colon != std::string::npos && message.rfind ("-", 0) == 0)
+            return message.substr (0, colon) + " needs a value";
+    for (auto& c : message)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return message;
 }
 
 bool looksLikeBundle (const std::string& word)

@@ -1,36 +1,35 @@
-// Splits a command's arguments into options and positional words, refusing options the
-// command does not know.
+// The conventions every command of the tool shares on top of CLI11: how a command is
+// added, what an unknown option or a missing value says, and the strict conversions
+// of option values.
 #pragma once
 
-#include <map>
-#include <optional>
-#include <set>
+#include <CLI/CLI.hpp>
+
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace vhost
 {
-struct OptionSpec
+// One subcommand and what runs when it is the one given.
+struct Command
 {
-    std::set<std::string> flags;          // take no value: --json
-    std::set<std::string> valued;         // take one value: --block 256 or --block=256
+    CLI::App* options = nullptr;
+    std::function<int()> run;
 };
 
-class ParsedArguments
-{
-public:
-    ParsedArguments (const std::vector<std::string>& arguments, const OptionSpec&, const std::string& command);
+// A subcommand whose options may be given more than once (the last one counts), and
+// whose unknown options are collected so that they can be reported in our own words.
+CLI::App* addCommand (CLI::App& tool, const std::string& name, const std::string& description);
 
-    bool has (const std::string& flag) const { return flagsSeen.count (flag) > 0; }
-    std::optional<std::string> last (const std::string& option) const;
-    std::vector<std::string> all (const std::string& option) const;
-    const std::vector<std::string>& positional() const noexcept { return words; }
+// An option taken as often as it is given, one value each time: --set a=1 --set b=2.
+CLI::Option* addRepeatedOption (CLI::App& command, const std::string& name, std::vector<std::string>& values,
+                                const std::string& description);
 
-private:
-    std::set<std::string> flagsSeen;
-    std::map<std::string, std::vector<std::string>> values;
-    std::vector<std::string> words;
-};
+// Throws UsageError for the first argument the command did not know.
+void refuseUnknownArguments (const CLI::App& command);
+
+// CLI11's complaint, as the one line the tool prints.
+std::string describeParseError (const CLI::ParseError&);
 
 // Whether a word names a plug-in (a .vst3 bundle, a .so module or any folder) rather
 // than an audio file.

@@ -1,10 +1,9 @@
 // `info`: everything a host learns about the module, as text or JSON.
 #include "commands.h"
 
-#include "command_line.h"
 #include "host_error.h"
-#include "json_writer.h"
 #include "info_report.h"
+#include "json_output.h"
 #include "parameter_settings.h"
 #include "vst3_strings.h"
 
@@ -38,127 +37,101 @@ const char* busTypeName (Vst::BusType type) { return type == Vst::kMain ? "main"
 
 void writeJson (const InfoReport& r, std::ostream& out)
 {
-    JsonWriter json (out);
-    json.beginObject();
+    Json json;
 
-    json.key ("module").beginObject()
-        .field ("bundle", r.bundle)
-        .field ("file", r.module)
-        .field ("moduleInfoJson", r.hasModuleInfoJson);
-    json.key ("exports").beginObject();
+    json["module"] = { { "bundle", r.bundle }, { "file", r.module }, { "moduleInfoJson", r.hasModuleInfoJson } };
+    auto& exports = json["module"]["exports"] = Json::object();
     for (const auto& [symbol, present] : r.exports)
-        json.field (symbol, present);
-    json.endObject().endObject();
+        exports[symbol] = present;
 
-    json.key ("factory").beginObject()
-        .field ("vendor", r.factory.vendor)
-        .field ("url", r.factory.url)
-        .field ("email", r.factory.email)
-        .field ("flags", r.factory.flags)
-        .stringArray ("flagNames", factoryFlagNames (r.factory.flags))
-        .field ("factory2", r.factory.hasFactory2)
-        .field ("factory3", r.factory.hasFactory3)
-        .endObject();
+    json["factory"] = { { "vendor", r.factory.vendor },
+                        { "url", r.factory.url },
+                        { "email", r.factory.email },
+                        { "flags", r.factory.flags },
+                        { "flagNames", factoryFlagNames (r.factory.flags) },
+                        { "factory2", r.factory.hasFactory2 },
+                        { "factory3", r.factory.hasFactory3 } };
 
-    json.key ("classes").beginArray();
+    auto& classes = json["classes"] = Json::array();
     for (const auto& c : r.classes)
     {
-        json.beginObject()
-            .field ("index", c.index)
-            .field ("cid", c.cidHex());
         std::vector<std::string> words;
         for (auto word : c.cidWords())
             words.push_back (hexWord (word));
-        json.stringArray ("cidWords", words)
-            .field ("category", c.category)
-            .field ("subCategories", c.subCategories)
-            .field ("name", c.name)
-            .field ("vendor", c.vendor)
-            .field ("version", c.version)
-            .field ("sdkVersion", c.sdkVersion)
-            .field ("cardinality", c.cardinality)
-            .field ("classFlags", c.classFlags);
+        Json entry = { { "index", c.index },
+                       { "cid", c.cidHex() },
+                       { "cidWords", words },
+                       { "category", c.category },
+                       { "subCategories", c.subCategories },
+                       { "name", c.name },
+                       { "vendor", c.vendor },
+                       { "version", c.version },
+                       { "sdkVersion", c.sdkVersion },
+                       { "cardinality", c.cardinality },
+                       { "classFlags", c.classFlags } };
+        entry["unicode"] = nullptr;
         if (c.unicode)
-            json.key ("unicode").beginObject()
-                .field ("name", c.unicode->name)
-                .field ("subCategories", c.unicode->subCategories)
-                .field ("vendor", c.unicode->vendor)
-                .field ("version", c.unicode->version)
-                .field ("sdkVersion", c.unicode->sdkVersion)
-                .endObject();
-        else
-            json.field ("unicode", nullptr);
-        json.endObject();
+            entry["unicode"] = { { "name", c.unicode->name },
+                                 { "subCategories", c.unicode->subCategories },
+                                 { "vendor", c.unicode->vendor },
+                                 { "version", c.unicode->version },
+                                 { "sdkVersion", c.unicode->sdkVersion } };
+        classes.push_back (std::move (entry));
     }
-    json.endArray();
 
-    json.key ("compatibility").beginObject()
-        .field ("classPresent", r.compatibility.classPresent)
-        .field ("interfaceAvailable", r.compatibility.interfaceAvailable)
-        .field ("result", resultName (r.compatibility.result))
-        .field ("json", r.compatibility.json)
-        .endObject();
+    json["compatibility"] = { { "classPresent", r.compatibility.classPresent },
+                              { "interfaceAvailable", r.compatibility.interfaceAvailable },
+                              { "result", resultName (r.compatibility.result) },
+                              { "json", r.compatibility.json } };
 
-    json.key ("component").beginObject()
-        .field ("controllerClass", r.controllerClass)
-        .field ("separateController", r.separateController)
-        .field ("connected", r.connected)
-        .field ("canProcess32", r.canProcess32)
-        .field ("canProcess64", r.canProcess64)
-        .field ("latencySamples", r.latencySamples)
-        .field ("tailSamples", r.tailSamples)
-        .endObject();
+    json["component"] = { { "controllerClass", r.controllerClass },
+                          { "separateController", r.separateController },
+                          { "connected", r.connected },
+                          { "canProcess32", r.canProcess32 },
+                          { "canProcess64", r.canProcess64 },
+                          { "latencySamples", r.latencySamples },
+                          { "tailSamples", r.tailSamples } };
 
-    json.key ("buses").beginArray();
+    auto& buses = json["buses"] = Json::array();
     for (const auto& b : r.buses)
-        json.beginObject()
-            .field ("mediaType", mediaTypeName (b.mediaType))
-            .field ("direction", directionName (b.direction))
-            .field ("index", b.index)
-            .field ("name", b.name)
-            .field ("channelCount", b.channelCount)
-            .field ("busType", busTypeName (b.busType))
-            .field ("flags", b.flags)
-            .field ("defaultActive", (b.flags & Vst::BusInfo::kDefaultActive) != 0)
-            .endObject();
-    json.endArray();
+        buses.push_back ({ { "mediaType", mediaTypeName (b.mediaType) },
+                           { "direction", directionName (b.direction) },
+                           { "index", b.index },
+                           { "name", b.name },
+                           { "channelCount", b.channelCount },
+                           { "busType", busTypeName (b.busType) },
+                           { "flags", b.flags },
+                           { "defaultActive", (b.flags & Vst::BusInfo::kDefaultActive) != 0 } });
 
-    json.key ("busArrangements").beginObject();
-    json.key ("trials").beginArray();
+    auto trials = Json::array();
     for (const auto& t : r.arrangements)
-        json.beginObject()
-            .field ("input", t.noInput ? std::string ("none") : arrangementName (t.input))
-            .field ("output", arrangementName (t.output))
-            .field ("result", resultName (t.result))
-            .field ("accepted", t.result == kResultTrue)
-            .endObject();
-    json.endArray()
-        .field ("inputAfter", r.inputArrangementAfter)
-        .field ("outputAfter", r.outputArrangementAfter)
-        .endObject();
+        trials.push_back ({ { "input", t.noInput ? std::string ("none") : arrangementName (t.input) },
+                            { "output", arrangementName (t.output) },
+                            { "result", resultName (t.result) },
+                            { "accepted", t.result == kResultTrue } });
+    json["busArrangements"] = { { "trials", trials },
+                                { "inputAfter", r.inputArrangementAfter },
+                                { "outputAfter", r.outputArrangementAfter } };
 
-    json.key ("parameters").beginArray();
+    auto& parameters = json["parameters"] = Json::array();
     for (size_t i = 0; i < r.parameters.size(); ++i)
     {
         const auto& p = r.parameters[i];
-        json.beginObject()
-            .field ("index", p.index)
-            .field ("id", p.id)
-            .field ("idHex", hexWord (p.id))
-            .field ("title", p.title)
-            .field ("shortTitle", p.shortTitle)
-            .field ("units", p.units)
-            .field ("stepCount", p.stepCount)
-            .field ("defaultNormalized", p.defaultNormalized)
-            .field ("defaultText", r.defaultTexts[i])
-            .field ("flags", p.flags)
-            .stringArray ("flagNames", parameterFlagNames (p.flags))
-            .field ("unitId", p.unitId)
-            .endObject();
+        parameters.push_back ({ { "index", p.index },
+                                { "id", p.id },
+                                { "idHex", hexWord (p.id) },
+                                { "title", p.title },
+                                { "shortTitle", p.shortTitle },
+                                { "units", p.units },
+                                { "stepCount", p.stepCount },
+                                { "defaultNormalized", p.defaultNormalized },
+                                { "defaultText", r.defaultTexts[i] },
+                                { "flags", p.flags },
+                                { "flagNames", parameterFlagNames (p.flags) },
+                                { "unitId", p.unitId } });
     }
-    json.endArray();
 
-    json.endObject();
+    printJson (json, out);
 }
 
 void writeText (const InfoReport& r, std::ostream& out)
@@ -226,20 +199,35 @@ void writeText (const InfoReport& r, std::ostream& out)
 }
 } // namespace
 
-int runInfo (const std::vector<std::string>& arguments)
+Command addInfoCommand (CLI::App& tool)
 {
-    const ParsedArguments parsed (arguments, { { "--json" }, { "--bundle" } }, "info");
-    auto words = parsed.positional();
-    const auto bundle = pickBundle (words, parsed.all ("--bundle"));
-    if (! words.empty())
-        throw UsageError ("info takes at most one BUNDLE, got also '" + words.front() + "'");
+    struct Options
+    {
+        std::vector<std::string> words, bundles;
+        bool json = false;
+    };
+    auto options = std::make_shared<Options>();
 
-    auto module = Vst3Module::open (bundle);
-    const auto report = gatherInfo (*module);
-    if (parsed.has ("--json"))
-        writeJson (report, std::cout);
-    else
-        writeText (report, std::cout);
-    return 0;
+    auto* command = addCommand (tool, "info", "The factory, its classes, the compatibility class, the buses, the result of\n"
+                                              "setBusArrangements for several layouts, and every parameter with its default.");
+    command->add_option ("BUNDLE", options->words, "the plug-in (default: the one built with this tool)")->type_name ("");
+    addBundleOption (*command, options->bundles);
+    command->add_flag ("--json", options->json, "print JSON (keys listed in vornelle-host --help)");
+
+    return { command, [options]
+             {
+                 auto words = options->words;
+                 const auto bundle = pickBundle (words, options->bundles);
+                 if (! words.empty())
+                     throw UsageError ("info takes at most one BUNDLE, got also '" + words.front() + "'");
+
+                 auto module = Vst3Module::open (bundle);
+                 const auto report = gatherInfo (*module);
+                 if (options->json)
+                     writeJson (report, std::cout);
+                 else
+                     writeText (report, std::cout);
+                 return 0;
+             } };
 }
 } // namespace vhost

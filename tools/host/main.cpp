@@ -2,9 +2,9 @@
 // stereo effect), driving the module through its VST3 interfaces only.
 #include "commands.h"
 
-#include "command_line.h"
 #include "host_error.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,50 +58,24 @@ std::string pickBundle (std::vector<std::string>& words, const std::vector<std::
     return defaultBundlePath();
 }
 
-const char* usageText()
+namespace
 {
-    return R"(usage: vornelle-host COMMAND [ARGUMENTS]
-
-A VST3 host for the command line. It loads the bundle through the VST3 interfaces
+// What the generated help cannot say: how the tool finds its bundle, and the exit
+// statuses and JSON keys scripts rely on.
+const char* introduction()
+{
+    return R"(A VST3 host for the command line. It loads the bundle through the VST3 interfaces
 (ModuleEntry, GetPluginFactory, IComponent, IAudioProcessor, IEditController), as
 a DAW does. BUNDLE is a .vst3 folder or the .so inside it; without one, the bundle
 built with this tool is used, or else the installed one (~/.vst3, /usr/local/lib/vst3,
 /usr/lib/vst3). A word that ends in .vst3 or .so, or names a folder, is taken as
 BUNDLE; --bundle PATH says so explicitly.
+`vornelle-host COMMAND --help` lists the options of one command.)";
+}
 
-Commands
-
-  info [BUNDLE] [--json]
-      The factory, its classes, the compatibility class, the buses, the result of
-      setBusArrangements for several layouts, and every parameter with its default.
-
-  param [BUNDLE] [--plain] [--json] ID=VALUE ...
-      Sets each VALUE on the controller (setParamNormalized) and reads back the
-      normalized value, the controller's plain value (normalizedParamToPlain), its
-      text (getParamStringByValue) and the value the processor saves in its state.
-      VALUE is on the host's 0..1 scale; with --plain it is written as for --set.
-
-  render [INPUT] OUTPUT [options] [BUNDLE]
-      Streams INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono feeds both channels) through
-      the plug-in into OUTPUT, a WAV file, and prints a summary. Without INPUT a
-      built-in six-second demo (chords, bass, drums) is rendered.
-        --set ID=VALUE     a parameter setting; may be repeated. ID is the string ID
-                           (hp_freq, type, ...), the title ("HP FREQ"), Bypass/byps,
-                           or the VST3 ID number. VALUE is in the parameter's units
-                           (Hz, dB, ...), a choice name ("Warps Fold") or index, or
-                           on/off for Bypass.
-        --state FILE       load a state saved with --save-state before rendering;
-                           --set settings are applied after it
-        --save-state FILE  save the component state after rendering
-        --block N          samples per process() call (default 512)
-        --rate HZ          processing rate (default: the input's, 48000 for the
-                           demo); samples are not resampled
-        --float            write 32-bit float WAV (default 24-bit integer)
-        --realtime         set up processing as kRealtime (default kOffline)
-      OUTPUT (and the state file) are written to a hidden file beside the target and
-      renamed over it only when everything succeeded.
-
-Exit status: 0 on success, 1 when the module or plug-in fails, 2 for bad arguments
+const char* closingNotes()
+{
+    return R"(Exit status: 0 on success, 1 when the module or plug-in fails, 2 for bad arguments
 or input. Every error is one line on stderr.
 
 JSON of `info --json` (keys are stable):
@@ -127,42 +101,66 @@ JSON of `param --json`:
                     plain, text, stateValue}
 )";
 }
+} // namespace
+
+void addBundleOption (CLI::App& command, std::vector<std::string>& bundles)
+{
+    command.add_option ("--bundle", bundles, "the plug-in: a .vst3 bundle or the .so inside it")
+        ->type_name ("PATH")
+        ->allow_extra_args (false)
+        ->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
+}
 } // namespace vhost
 
 int main (int argc, char** argv)
 {
-    std::vector<std::string> arguments (argv + 1, argv + argc);
-    if (arguments.empty())
+    CLI::App tool (vhost::introduction(), "vornelle-host");
+    tool.set_help_flag();   // the whole help, every command included, is printed below
+    tool.footer (vhost::closingNotes());
+    const vhost::Command commands[] = { vhost::addInfoCommand (tool), vhost::addParamCommand (tool),
+                                        vhost::addRenderCommand (tool), vhost::addPresetsCommand (tool) };
+
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h" || first == "help")
     {
-        std::fputs (vhost::usageText(), stderr);
+        std::fputs (tool.help ("", CLI::AppFormatMode::All).c_str(), stdout);
+        return 0;
+    }
+    if (first.empty())
+    {
+        std::fputs (tool.help ("", CLI::AppFormatMode::All).c_str(), stderr);
         return 2;
     }
 
-    const auto command = arguments.front();
-    arguments.erase (arguments.begin());
-
-    const auto wantsHelp = [&arguments]
-    {
-        for (const auto& a : arguments)
-            if (a == "--help" || a == "-h")
-                return true;
-        return false;
-    };
-
     try
     {
-        if (command == "--help" || command == "-h" || command == "help" || wantsHelp())
+        const auto named = [&first] (const vhost::Command& c) { return c.options->get_name() == first; };
+        if (std::none_of (std::begin (commands), std::end (commands), named))
+            throw vhost::UsageError ("unknown command '" + first + "' (info, param, render, presets; see --help)");
+
+        try
         {
-            std::fputs (vhost::usageText(), stdout);
+            tool.parse (argc, argv);
+        }
+        catch (const CLI::CallForHelp&)
+        {
+            std::fputs (tool.get_subcommand (first)->help ("vornelle-host").c_str(), stdout);
             return 0;
         }
-        if (command == "info")
-            return vhost::runInfo (arguments);
-        if (command == "param")
-            return vhost::runParam (arguments);
-        if (command == "render")
-            return vhost::runRender (arguments);
-        throw vhost::UsageError ("unknown command '" + command + "' (info, param, render; see --help)");
+        catch (const CLI::ParseError& e)
+        {
+            throw vhost::UsageError (vhost::describeParseError (e));
+        }
+
+        for (const auto& command : commands)
+        {
+            if (command.options->parsed())
+            {
+                vhost::refuseUnknownArguments (*command.options);
+                return command.run();
+            }
+        }
+        throw vhost::UsageError ("no command given (info, param, render, presets; see --help)");
     }
     catch (const vhost::UsageError& e)
     {

@@ -2,9 +2,8 @@
 // processor make of them.
 #include "commands.h"
 
-#include "command_line.h"
 #include "host_error.h"
-#include "json_writer.h"
+#include "json_output.h"
 #include "parameter_settings.h"
 #include "plugin_instance.h"
 #include "state_block.h"
@@ -41,13 +40,17 @@ std::string valueInState (const PluginInstance& plugin, const ParameterEntry& pa
                 return value;
     return {};
 }
-} // namespace
 
-int runParam (const std::vector<std::string>& arguments)
+struct ParamOptions
 {
-    const ParsedArguments parsed (arguments, { { "--json", "--plain" }, { "--bundle" } }, "param");
-    auto words = parsed.positional();
-    const auto bundle = pickBundle (words, parsed.all ("--bundle"));
+    std::vector<std::string> words, bundles;
+    bool json = false, plain = false;
+};
+
+int runParam (const ParamOptions& options)
+{
+    auto words = options.words;
+    const auto bundle = pickBundle (words, options.bundles);
     if (words.empty())
         throw UsageError ("param needs at least one ID=VALUE");
 
@@ -65,7 +68,7 @@ int runParam (const std::vector<std::string>& arguments)
         ParameterProbe probe;
         probe.parameter = findParameter (parameters, setting.name);
         probe.requested = setting.value;
-        if (parsed.has ("--plain"))
+        if (options.plain)
         {
             probe.normalized = normalizedForValue (plugin, probe.parameter, setting.value);
         }
@@ -86,24 +89,21 @@ int runParam (const std::vector<std::string>& arguments)
         probes.push_back (probe);
     }
 
-    if (parsed.has ("--json"))
+    if (options.json)
     {
-        JsonWriter json (std::cout);
-        json.beginObject().key ("changes").beginArray();
+        auto changes = Json::array();
         for (const auto& p : probes)
-            json.beginObject()
-                .field ("id", p.parameter.id)
-                .field ("idHex", hexWord (p.parameter.id))
-                .field ("title", p.parameter.title)
-                .field ("units", p.parameter.units)
-                .field ("requested", p.requested)
-                .field ("normalized", p.normalized)
-                .field ("readBack", p.readBack)
-                .field ("plain", p.plain)
-                .field ("text", p.text)
-                .field ("stateValue", p.stateValue)
-                .endObject();
-        json.endArray().endObject();
+            changes.push_back ({ { "id", p.parameter.id },
+                                 { "idHex", hexWord (p.parameter.id) },
+                                 { "title", p.parameter.title },
+                                 { "units", p.parameter.units },
+                                 { "requested", p.requested },
+                                 { "normalized", p.normalized },
+                                 { "readBack", p.readBack },
+                                 { "plain", p.plain },
+                                 { "text", p.text },
+                                 { "stateValue", p.stateValue } });
+        printJson ({ { "changes", changes } }, std::cout);
         return 0;
     }
 
@@ -117,5 +117,22 @@ int runParam (const std::vector<std::string>& arguments)
         std::cout << line;
     }
     return 0;
+}
+} // namespace
+
+Command addParamCommand (CLI::App& tool)
+{
+    auto options = std::make_shared<ParamOptions>();
+    auto* command = addCommand (tool, "param",
+                                "Sets each VALUE on the controller (setParamNormalized) and reads back the normalized\n"
+                                "value, the controller's plain value (normalizedParamToPlain), its text\n"
+                                "(getParamStringByValue) and the value the processor saves in its state.");
+    command->add_option ("ID=VALUE", options->words, "a parameter and its value on the host's 0..1 scale; "
+                                                      "a word naming a .vst3 or .so is the BUNDLE")
+        ->type_name ("");
+    addBundleOption (*command, options->bundles);
+    command->add_flag ("--plain", options->plain, "VALUE is written as for render --set: in units, or a choice name");
+    command->add_flag ("--json", options->json, "print JSON (keys listed in vornelle-host --help)");
+    return { command, [options] { return runParam (*options); } };
 }
 } // namespace vhost

@@ -287,6 +287,23 @@ void PluginInstance::loadState (const std::vector<char>& stateBytes)
     }
 }
 
+std::vector<char> PluginInstance::saveControllerState() const
+{
+    ByteStream stream;
+    const auto result = controllerPtr->getState (&stream);
+    if (result != kResultTrue && result != kNotImplemented)
+        throw HostError ("the edit controller would not save its state (" + resultName (result) + ")");
+    return stream.data();
+}
+
+void PluginInstance::loadControllerState (const std::vector<char>& stateBytes)
+{
+    ByteStream stream (stateBytes);
+    const auto result = controllerPtr->setState (&stream);
+    if (result != kResultTrue && result != kNotImplemented)
+        throw HostError ("the edit controller refused its state (" + resultName (result) + ")");
+}
+
 void PluginInstance::startProcessing (const ProcessSettings& newSettings)
 {
     stopProcessing();

@@ -89,6 +89,11 @@ public:
     std::vector<char> saveState() const;
     void loadState (const std::vector<char>& stateBytes);
 
+    // The controller's own state (IEditController::getState/setState), which preset
+    // files carry beside the component's.
+    std::vector<char> saveControllerState() const;
+    void loadControllerState (const std::vector<char>& stateBytes);
+
     // Stereo buses, bus activation, setupProcessing, setActive(true), setProcessing(true).
     void startProcessing (const ProcessSettings&);
     // setProcessing(false), setActive(false). Safe to call when not started.

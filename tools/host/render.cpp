@@ -21,10 +21,35 @@ void validateRenderShape (int numChannels, double sampleRate, int blockSize)
         throw UsageError ("only mono and stereo input can be rendered, got " + std::to_string (numChannels) + " channels");
 }
 
+void loadPresetFile (PluginInstance& plugin, const PresetFile& preset)
+{
+    const auto ours = plugin.componentClass().cidHex();
+    if (preset.classId != ours)
+        throw UsageError ("the preset is for another plug-in (class " + preset.classId + ", not " + ours + ")");
+    try
+    {
+        plugin.loadState (preset.componentState);
+        if (preset.controllerState)
+            plugin.loadControllerState (*preset.controllerState);
+    }
+    catch (const HostError& e)
+    {
+        throw HostError (std::string ("the preset could not be loaded: ") + e.what());
+    }
+    // The plug-in takes any bytes without complaint and keeps its settings: a state that
+    // is not the block it saves would render as if no preset had been given.
+    if (! startsWithXmlBlock (preset.componentState))
+        throw UsageError ("damaged preset: its component state is not one the plug-in saves");
+}
+
 RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& request)
 {
     const auto& input = request.input;
     validateRenderShape (input.getNumChannels(), request.sampleRate, request.blockSize);
+
+    std::unique_lock<std::mutex> hostThread;
+    if (request.hostThread != nullptr)
+        hostThread = std::unique_lock<std::mutex> (*request.hostThread);
 
     if (request.state)
     {
@@ -33,10 +58,19 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
         plugin.loadState (*request.state);
     }
 
+    if (request.preset)
+        loadPresetFile (plugin, *request.preset);
+
     RenderResult result;
     const auto parameters = plugin.parameters();
+    // A parameter set twice (by a preset, then by hand) keeps the later value only: two
+    // points at the same sample would leave the choice to the plug-in.
+    std::vector<ResolvedSetting> resolved;
     for (const auto& setting : request.settings)
-        result.applied.push_back (resolveSetting (plugin, parameters, setting));
+        resolved.push_back (resolveSetting (plugin, parameters, setting));
+    for (auto it = resolved.begin(); it != resolved.end(); ++it)
+        if (std::none_of (it + 1, resolved.end(), [&] (const ResolvedSetting& later) { return later.parameter.id == it->parameter.id; }))
+            result.applied.push_back (*it);
 
     // Like a host: the controller learns the value (and, while nothing plays, passes it
     // on), and the processor gets it as a change at the first sample.
@@ -53,6 +87,8 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
     result.output.clear();
 
     plugin.startProcessing ({ request.sampleRate, request.blockSize, request.processMode });
+    if (hostThread.owns_lock())
+        hostThread.unlock();
 
     // Blocks are copied in, so a mono file can feed both channels and the plug-in never
     // touches the caller's buffer.
@@ -74,6 +110,8 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
     }
 
     result.processSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    if (request.hostThread != nullptr)
+        hostThread.lock();
     plugin.stopProcessing();
     result.stateAfter = plugin.saveState();
     return result;

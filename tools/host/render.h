@@ -5,10 +5,12 @@
 
 #include "parameter_settings.h"
 #include "plugin_instance.h"
+#include "preset_file.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +25,11 @@ struct RenderRequest
     Steinberg::int32 processMode = Steinberg::Vst::kOffline;
     std::vector<ParameterSetting> settings;      // applied after the state
     std::optional<std::vector<char>> state;      // a stream saved by the component
+    std::optional<PresetFile> preset;            // a .vstpreset, loaded before the settings
     std::function<void (int done, int total)> progress;
+    // When instances render side by side: held for every call other than process(), as
+    // a host makes those calls from its one UI thread.
+    std::mutex* hostThread = nullptr;
 };
 
 struct RenderResult
@@ -33,6 +39,10 @@ struct RenderResult
     std::vector<char> stateAfter;                // the component's state after the last block
     double processSeconds = 0;                   // wall-clock time of the process() calls
 };
+
+// Both states of a preset file, as a host loads one. Throws UsageError when the file is
+// for another class and HostError when the plug-in refuses a state.
+void loadPresetFile (PluginInstance&, const PresetFile&);
 
 // Throws UsageError for a bad request (block size, rate, channel count, settings, state)
 // and HostError when the plug-in fails.

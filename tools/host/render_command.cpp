@@ -3,8 +3,10 @@
 #include "commands.h"
 
 #include "audio_io.h"
-#include "command_line.h"
+#include "batch_render.h"
 #include "demo_signal.h"
+#include "factory_sounds.h"
+#include "file_names.h"
 #include "host_error.h"
 #include "render.h"
 #include "signal_levels.h"
@@ -24,63 +26,93 @@ namespace
 struct RenderCommandLine
 {
     std::string bundle, input, output, stateIn, stateOut;
+    std::vector<std::string> inputs;   // with an output folder: every file to render
+    std::string outDir, preset;
+    std::optional<PresetFile> presetFile;
     std::vector<ParameterSetting> settings;
     std::optional<double> rate;
-    int blockSize = 512;
+    int blockSize = 512, jobs = 1;
     bool asFloat = false;
     bool realtime = false;
 };
 
-bool endsWithWav (const std::string& path)
+// The render command line as given, before any of it is checked.
+struct RenderOptions
 {
-    if (path.size() < 4)
-        return false;
-    auto tail = path.substr (path.size() - 4);
-    std::transform (tail.begin(), tail.end(), tail.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-    return tail == ".wav";
-}
+    std::vector<std::string> words, bundles, settings;
+    std::string block, rate, stateIn, stateOut, preset, outDir, jobs;
+    bool asFloat = false, realtime = false, offline = false;
+};
 
-RenderCommandLine parseRenderArguments (const std::vector<std::string>& arguments)
+RenderCommandLine parseRenderArguments (const RenderOptions& options)
 {
-    const ParsedArguments parsed (arguments,
-                                  { { "--float", "--realtime", "--offline" },
-                                    { "--set", "--state", "--save-state", "--block", "--rate", "--bundle" } },
-                                  "render");
     RenderCommandLine line;
-    auto words = parsed.positional();
-    line.bundle = pickBundle (words, parsed.all ("--bundle"));
+    auto words = options.words;
+    line.bundle = pickBundle (words, options.bundles);
 
-    if (words.empty())
-        throw UsageError ("render needs an OUTPUT file");
-    if (words.size() > 2)
-        throw UsageError ("render takes [INPUT] OUTPUT [BUNDLE], got an extra '" + words[2] + "'");
-    line.output = words.back();
-    if (words.size() == 2)
-        line.input = words.front();
+    if (! options.outDir.empty())
+    {
+        if (words.empty())
+            throw UsageError ("--out-dir needs at least one INPUT file");
+        if (! options.stateOut.empty())
+            throw UsageError ("--save-state keeps the state of one render; it cannot be used with --out-dir");
+        line.inputs = words;
+        line.outDir = options.outDir;
+    }
+    else
+    {
+        if (words.empty())
+            throw UsageError ("render needs an OUTPUT file");
+        if (words.size() > 2)
+            throw UsageError ("render takes [INPUT] OUTPUT [BUNDLE], got an extra '" + words[2]
+                              + "' (several inputs go into a folder: --out-dir DIR)");
+        line.output = words.back();
+        if (words.size() == 2)
+            line.input = words.front();
 
-    if (! endsWithWav (line.output))
-        throw UsageError ("OUTPUT must be a .wav file: " + line.output);
-    if (! line.input.empty() && sameFile (line.input, line.output))
-        throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
+        if (! hasExtension (line.output, ".wav"))
+            throw UsageError ("OUTPUT must be a .wav file: " + line.output);
+        if (! line.input.empty() && sameFile (line.input, line.output))
+            throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
+    }
 
-    if (auto block = parsed.last ("--block"))
-        line.blockSize = parseWholeNumber (*block, "--block");
+    if (! options.jobs.empty())
+        line.jobs = parseWholeNumber (options.jobs, "--jobs");
+    if (line.jobs <= 0)
+        throw UsageError ("--jobs must be at least 1, got " + std::to_string (line.jobs));
+
+    // A factory sound first, so that each --set after it changes one of its values.
+    if (looksLikePresetFile (options.preset))
+    {
+        line.preset = options.preset;
+        line.presetFile = decodePresetFile (readWholeFile (options.preset, "preset file"), options.preset);
+    }
+    else if (! options.preset.empty())
+    {
+        const auto sounds = loadFactorySounds();
+        const auto& sound = findFactorySound (sounds, options.preset);
+        line.preset = sound.name;
+        line.settings = sound.values;
+    }
+
+    if (! options.block.empty())
+        line.blockSize = parseWholeNumber (options.block, "--block");
     if (line.blockSize <= 0)
         throw UsageError ("--block must be at least 1, got " + std::to_string (line.blockSize));
-    if (auto rate = parsed.last ("--rate"))
-        line.rate = parsePositiveNumber (*rate, "--rate");
+    if (! options.rate.empty())
+        line.rate = parsePositiveNumber (options.rate, "--rate");
 
-    for (const auto& assignment : parsed.all ("--set"))
+    for (const auto& assignment : options.settings)
         line.settings.push_back (parseSetting (assignment));
 
-    line.stateIn = parsed.last ("--state").value_or ("");
-    line.stateOut = parsed.last ("--save-state").value_or ("");
+    line.stateIn = options.stateIn;
+    line.stateOut = options.stateOut;
     for (const auto* audioFile : { &line.input, &line.output })
         if (! line.stateOut.empty() && ! audioFile->empty() && sameFile (line.stateOut, *audioFile))
             throw UsageError ("--save-state would overwrite " + *audioFile);
 
-    line.asFloat = parsed.has ("--float");
-    line.realtime = parsed.has ("--realtime") && ! parsed.has ("--offline");
+    line.asFloat = options.asFloat;
+    line.realtime = options.realtime && ! options.offline;
     return line;
 }
 
@@ -151,6 +183,8 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     out << text;
     if (! line.stateIn.empty())
         out << "state     loaded from " << line.stateIn << "\n";
+    if (! line.preset.empty())
+        out << "preset    " << line.preset << "\n";
     if (! line.stateOut.empty())
         out << "state     saved to " << line.stateOut << "\n";
 
@@ -183,11 +217,25 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", result.processSeconds, speed);
     out << text;
 }
-} // namespace
-
-int runRender (const std::vector<std::string>& arguments)
+int renderIntoFolder (const RenderCommandLine& line)
 {
-    const auto line = parseRenderArguments (arguments);
+    BatchSettings settings;
+    settings.settings = line.settings;
+    settings.preset = line.presetFile;
+    if (! line.stateIn.empty())
+        settings.state = readWholeFile (line.stateIn, "state file");
+    settings.rate = line.rate;
+    settings.blockSize = line.blockSize;
+    settings.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
+    settings.asFloat = line.asFloat;
+    return renderBatch (line.bundle, planBatch (line.inputs, line.outDir), settings, line.jobs, std::cout, std::cerr);
+}
+
+int runRender (const RenderOptions& options)
+{
+    const auto line = parseRenderArguments (options);
+    if (! line.outDir.empty())
+        return renderIntoFolder (line);
 
     AudioFileData source;
     RenderRequest request;
@@ -205,6 +253,7 @@ int runRender (const std::vector<std::string>& arguments)
     request.blockSize = line.blockSize;
     request.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
     request.settings = line.settings;
+    request.preset = line.presetFile;
     if (! line.stateIn.empty())
         request.state = readWholeFile (line.stateIn, "state file");
     validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
@@ -222,5 +271,47 @@ int runRender (const std::vector<std::string>& arguments)
 
     printSummary (line, source, request, result, std::cout);
     return 0;
+}
+} // namespace
+
+Command addRenderCommand (CLI::App& tool)
+{
+    auto options = std::make_shared<RenderOptions>();
+    auto* command = addCommand (tool, "render",
+                                "Streams INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono feeds both channels) through the\n"
+                                "plug-in into OUTPUT, a WAV file, and prints a summary. Without INPUT a built-in\n"
+                                "six-second demo (chords, bass, drums) is rendered. OUTPUT (and the state file) are\n"
+                                "written to a hidden file beside the target and renamed over it only when everything\n"
+                                "succeeded.");
+    command->add_option ("FILES", options->words, "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]")
+        ->type_name ("");
+    command->add_option ("--preset", options->preset,
+                         "start from a factory sound (see `vornelle-host presets`) or a .vstpreset file; "
+                         "--set settings change it")
+        ->type_name ("NAME");
+    addRepeatedOption (*command, "--set", options->settings,
+                       "a parameter setting; may be repeated. ID is the string ID (hp_freq, type, ...), the title "
+                       "(\"HP FREQ\"), Bypass/byps, or the VST3 ID number. VALUE is in the parameter's units "
+                       "(Hz, dB, ...), a choice name (\"Warps Fold\") or index, or on/off for Bypass")
+        ->type_name ("ID=VALUE");
+    command->add_option ("--state", options->stateIn,
+                         "load a state saved with --save-state before rendering; --set settings are applied after it")
+        ->type_name ("FILE");
+    command->add_option ("--save-state", options->stateOut, "save the component state after rendering")->type_name ("FILE");
+    command->add_option ("--block", options->block, "samples per process() call (default 512)")->type_name ("N");
+    command->add_option ("--rate", options->rate,
+                         "processing rate (default: the input's, 48000 for the demo); samples are not resampled")
+        ->type_name ("HZ");
+    command->add_option ("--out-dir", options->outDir,
+                         "render every INPUT into this folder, as NAME.wav; a file that fails is reported and the "
+                         "others go on")
+        ->type_name ("DIR");
+    command->add_option ("--jobs", options->jobs, "with --out-dir: how many files render at the same time (default 1)")
+        ->type_name ("N");
+    command->add_flag ("--float", options->asFloat, "write 32-bit float WAV (default 24-bit integer)");
+    command->add_flag ("--realtime", options->realtime, "set up processing as kRealtime (default kOffline)");
+    command->add_flag ("--offline", options->offline, "set up processing as kOffline (the default)");
+    addBundleOption (*command, options->bundles);
+    return { command, [options] { return runRender (*options); } };
 }
 } // namespace vhost

@@ -1,0 +1,181 @@
+// Factory sounds and batch renders through the vornelle-host executable: a sound renders
+// exactly like its values typed by hand, and a batch keeps going past a bad file.
+#include "host_test_support.h"
+
+#include "demo_signal.h"
+#include "factory_sounds.h"
+#include "render.h"
+#include "signal_levels.h"
+
+#include <juce_core/juce_core.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace vhost::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+std::vector<FactorySound> factorySounds() { return readFactorySounds (VORNELLE_FACTORY_SOUNDS); }
+
+juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, std::vector<ParameterSetting> settings,
+                                          double sampleRate = 48000)
+{
+    RenderRequest request;
+    request.input = input;
+    request.sampleRate = sampleRate;
+    request.settings = std::move (settings);
+    return renderThroughModule (bundlePath(), request).output;
+}
+
+class PresetCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeWav (folder / "in.wav", distinctStereo (4800), 48000, 24);
+        fs::create_directory (folder / "out");
+    }
+
+    ToolRun run (const std::vector<std::string>& arguments) { return runTool (arguments, folder.path); }
+
+    ScratchFolder folder;
+};
+
+TEST_F (PresetCommand, ListsEverySoundWithItsDescription)
+{
+    const auto result = run ({ "presets" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    for (const auto& sound : factorySounds())
+    {
+        EXPECT_NE (result.out.find (sound.name + "\n"), std::string::npos) << sound.name;
+        EXPECT_NE (result.out.find (sound.description), std::string::npos) << sound.name;
+    }
+
+    std::string names;
+    for (const auto& sound : factorySounds())
+        names += sound.name + "\n";
+    EXPECT_EQ (run ({ "presets", "--names" }).out, names);
+
+    const auto json = run ({ "presets", "--json" });
+    ASSERT_EQ (json.exitCode, 0) << json.err;
+    juce::var list;
+    ASSERT_TRUE (juce::JSON::parse (juce::String (json.out), list).wasOk()) << json.out;
+    ASSERT_EQ (list.size(), (int) factorySounds().size());
+    EXPECT_EQ (list[0]["values"].getDynamicObject()->getProperties().size(), 12);
+}
+
+// The tool reads the list itself, so what it makes of each value must be what the same
+// value typed after --set gives, down to the last bit.
+TEST_F (PresetCommand, EverySoundRendersLikeItsValuesTypedByHand)
+{
+    const auto input = readWav (folder / "in.wav");
+    for (const auto& sound : factorySounds())
+    {
+        SCOPED_TRACE (sound.name);
+        const auto result = run ({ "render", "in.wav", "out.wav", "--float", "--preset", sound.name });
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_NE (result.out.find ("preset    " + sound.name), std::string::npos);
+        EXPECT_TRUE (buffersEqual (readWav (folder / "out.wav"), renderInProcess (input, sound.values)));
+    }
+}
+
+TEST_F (PresetCommand, SetAfterPresetChangesOneValue)
+{
+    const auto sound = factorySounds().front();
+    const auto result = run ({ "render", "in.wav", "out.wav", "--float", "--preset", sound.name, "--set", "DRIVE=0.2" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    auto byHand = sound.values;
+    for (auto& value : byHand)
+        if (value.name == "drive")
+            value.value = "0.2";
+    EXPECT_TRUE (buffersEqual (readWav (folder / "out.wav"), renderInProcess (readWav (folder / "in.wav"), byHand)));
+}
+
+// Each sound on the demo: audible, and not leaning on the output's hard limit.
+TEST (FactorySoundLevels, NoneIsSilentOrClipping)
+{
+    auto demo = makeDemoSignal (48000);
+    demo.setSize (2, 96000, true);   // two seconds are enough to hear every LFO move
+    for (const auto& sound : factorySounds())
+    {
+        SCOPED_TRACE (sound.name);
+        const auto output = renderInProcess (demo, sound.values);
+        for (const auto& channel : measureLevels (output))
+            EXPECT_GT (channel.rmsDb, -35.0);
+
+        int nearFullScale = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                nearFullScale += std::abs (output.getSample (c, i)) >= 0.99f ? 1 : 0;
+        EXPECT_LT (nearFullScale, output.getNumSamples() / 1000) << "samples at full scale";
+    }
+}
+
+TEST_F (PresetCommand, BatchRendersTheGoodFilesPastABadOne)
+{
+    writeWav (folder / "second.wav", distinctStereo (2400), 44100, 16);
+    std::ofstream (folder / "broken.wav") << "not audio\n";
+    const auto sound = factorySounds().back();
+
+    for (const auto* jobs : { "1", "2" })
+    {
+        SCOPED_TRACE (std::string ("--jobs ") + jobs);
+        for (const auto* name : { "in.wav", "second.wav" })
+            fs::remove (folder / "out" / name);
+
+        const auto result = run ({ "render", "in.wav", "broken.wav", "second.wav", "--out-dir", "out", "--preset", sound.name,
+                                   "--float", "--jobs", jobs });
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_NE (result.err.find ("broken.wav: not an audio file"), std::string::npos) << result.err;
+        EXPECT_NE (result.out.find ("2 of 3 files rendered, 1 failed"), std::string::npos) << result.out;
+
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator (folder / "out"))
+            written.push_back (entry.path().filename().string());
+        std::sort (written.begin(), written.end());
+        EXPECT_EQ (written, (std::vector<std::string> { "in.wav", "second.wav" })) << "nothing half-written is left";
+
+        // Each file at its own rate.
+        for (const auto* name : { "in.wav", "second.wav" })
+        {
+            double rate = 0;
+            const auto input = readWav (folder / name, &rate);
+            EXPECT_TRUE (buffersEqual (readWav (folder / "out" / name), renderInProcess (input, sound.values, rate))) << name;
+        }
+    }
+}
+
+TEST_F (PresetCommand, RefusalsAreOneLineAndWriteNothing)
+{
+    fs::create_directory (folder / "other");
+    writeWav (folder / "other" / "in.flac", distinctStereo (100), 48000, 24);
+    struct Case { std::vector<std::string> arguments; const char* messagePart; };
+    const Case cases[] = {
+        { { "render", "in.wav", "out.wav", "--preset", "Nothing Like It" }, "unknown preset 'Nothing Like It'" },
+        { { "render", "in.wav", "out.wav", "--preset", "Nothing Like It" }, "Folded Buzz" },
+        { { "render", "in.wav", "other/in.flac", "--out-dir", "out" }, "would both be written to" },
+        { { "render", "in.wav", "--out-dir", "missing" }, "--out-dir is not a folder" },
+        { { "render", "--out-dir", "out" }, "needs at least one INPUT" },
+        { { "render", "in.wav", "--out-dir", "out", "--jobs", "0" }, "--jobs must be at least 1" },
+        { { "render", "in.wav", "--out-dir", "out", "--save-state", "s.state" }, "cannot be used with --out-dir" },
+        { { "render", "in.wav", "--out-dir", "out", "--set", "type=Fuzz" }, "unknown choice" },
+        { { "render", "in.wav", "out.wav", "extra.wav" }, "--out-dir" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.messagePart);
+        const auto result = run (c.arguments);
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_NE (result.err.find (c.messagePart), std::string::npos) << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE (fs::exists (folder / "out.wav"));
+        EXPECT_TRUE (fs::is_empty (folder / "out"));
+    }
+}
+} // namespace
+} // namespace vhost::test

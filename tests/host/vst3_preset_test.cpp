@@ -1,0 +1,144 @@
+// The .vstpreset files the build makes from the factory sounds: read back through the
+// real module they hold the listed values, they render like the sound by name, and a
+// damaged or foreign file is refused in one line without an output.
+#include "host_test_support.h"
+
+#include "factory_sounds.h"
+#include "preset_file.h"
+#include "render.h"
+#include "state_block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace vhost::test
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+std::vector<FactorySound> factorySounds() { return readFactorySounds (VORNELLE_FACTORY_SOUNDS); }
+
+fs::path presetPath (const std::string& name) { return fs::path (VORNELLE_VST3_PRESETS) / (name + ".vstpreset"); }
+
+PresetFile presetFor (const FactorySound& sound)
+{
+    return decodePresetFile (fileBytes (presetPath (sound.name)), presetPath (sound.name).string());
+}
+
+class Vst3Presets : public ModuleTest {};
+
+TEST_F (Vst3Presets, EachFileHoldsTheListedValues)
+{
+    for (const auto& sound : factorySounds())
+    {
+        SCOPED_TRACE (sound.name);
+        auto plugin = newInstance();
+        const auto preset = presetFor (sound);
+        EXPECT_EQ (preset.classId, plugin->componentClass().cidHex());
+        loadPresetFile (*plugin, preset);
+
+        const auto saved = parameterValuesInState (plugin->saveState());
+        ASSERT_TRUE (saved.has_value());
+        EXPECT_EQ (saved->size(), sound.values.size());
+        for (const auto& listed : sound.values)
+        {
+            SCOPED_TRACE (listed.name);
+            ASSERT_EQ (saved->count (listed.name), 1u);
+            const auto stored = std::stod (saved->at (listed.name));
+            const auto parameter = *plugin->parameterById (paramIdForStringId (listed.name));
+            if (parameter.stepCount > 0)
+                EXPECT_EQ (plugin->parameterText (parameter.id, stored / parameter.stepCount), listed.value);
+            else   // the plug-in holds single-precision values
+                EXPECT_NEAR (stored, std::stod (listed.value), 1e-6 * std::max (1.0, std::abs (std::stod (listed.value))));
+        }
+    }
+}
+
+TEST_F (Vst3Presets, EachFileRendersLikeTheSoundByName)
+{
+    RenderRequest request;
+    request.input = distinctStereo (4800);
+    for (const auto& sound : factorySounds())
+    {
+        SCOPED_TRACE (sound.name);
+        auto byName = request;
+        byName.settings = sound.values;
+        auto fromFile = request;
+        fromFile.preset = presetFor (sound);
+        EXPECT_TRUE (buffersEqual (renderWithInstance (*newInstance(), fromFile).output,
+                                   renderWithInstance (*newInstance(), byName).output));
+    }
+}
+
+class DamagedPresetFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        good = fileBytes (presetPath (factorySounds().front().name));
+        listOffset = readNumber (40, 8);
+    }
+
+    std::uint64_t readNumber (size_t at, int size) const
+    {
+        std::uint64_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | (unsigned char) good[at + (size_t) i];
+        return value;
+    }
+
+    static void writeNumber (std::vector<char>& bytes, size_t at, std::uint64_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes[at + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+    }
+
+    // The first list entry is the 'Comp' chunk: ID, offset, size.
+    size_t componentOffsetField() const { return (size_t) listOffset + 8 + 4; }
+    size_t componentSizeField() const { return (size_t) listOffset + 8 + 12; }
+
+    ScratchFolder folder;
+    std::vector<char> good;
+    std::uint64_t listOffset = 0;
+};
+
+TEST_F (DamagedPresetFile, IsRefusedInOneLineWithoutOutput)
+{
+    struct Case { const char* name; std::function<void (std::vector<char>&)> damage; const char* messagePart; int status; };
+    const Case cases[] = {
+        { "untouched", [] (auto&) {}, "", 0 },
+        { "no header", [] (auto& b) { b.assign ({ 'h', 'e', 'l', 'l', 'o' }); }, "not a VST3 preset file", 2 },
+        { "other plug-in", [] (auto& b) { std::fill (b.begin() + 8, b.begin() + 40, '7'); }, "for another plug-in", 2 },
+        { "truncated chunk list", [] (auto& b) { b.resize (b.size() - 9); }, "cut short", 2 },
+        { "list offset past the end", [&] (auto& b) { writeNumber (b, 40, b.size() + 100, 8); }, "chunk list lies outside", 2 },
+        { "chunk offset past the end", [&] (auto& b) { writeNumber (b, componentOffsetField(), 1ull << 40, 8); },
+          "'Comp' lies outside", 2 },
+        { "chunk size past the end", [&] (auto& b) { writeNumber (b, componentSizeField(), b.size(), 8); },
+          "'Comp' lies outside", 2 },
+        { "empty state, refused by the module", [&] (auto& b) { writeNumber (b, componentSizeField(), 0, 8); },
+          "the component refused the state", 1 },
+        { "state the plug-in never saves", [] (auto& b) { std::fill (b.begin() + 48, b.begin() + 80, 'A'); },
+          "not one the plug-in saves", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto bytes = good;
+        c.damage (bytes);
+        std::ofstream (folder / "p.vstpreset", std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
+
+        const auto result = runTool ({ "render", "out.wav", "--preset", "p.vstpreset" }, folder.path);
+        EXPECT_EQ (result.exitCode, c.status) << result.err;
+        EXPECT_EQ (fs::exists (folder / "out.wav"), c.status == 0);
+        if (c.status != 0)
+        {
+            EXPECT_NE (result.err.find (c.messagePart), std::string::npos) << result.err;
+            EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        }
+        fs::remove (folder / "out.wav");
+    }
+}
+} // namespace
+} // namespace vhost::test

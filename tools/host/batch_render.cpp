@@ -1,0 +1,169 @@
+// Renders a batch of files through one loaded module.
+#include "batch_render.h"
+
+#include "audio_io.h"
+#include "host_error.h"
+#include "signal_levels.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace vhost
+{
+namespace
+{
+namespace fs = std::filesystem;
+
+struct FileOutcome
+{
+    int status = 0;           // 0, or the exit status the failure calls for
+    std::string message;      // the failure, or a short account of the result
+};
+
+std::string peakText (const juce::AudioBuffer<float>& output)
+{
+    double peak = -INFINITY;
+    for (const auto& channel : measureLevels (output))
+        peak = std::max (peak, channel.peakDb);
+    char text[48];
+    if (std::isinf (peak))
+        std::snprintf (text, sizeof (text), "silent");
+    else
+        std::snprintf (text, sizeof (text), "peak %.1f dBFS", peak);
+    return text;
+}
+
+FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchFile& file, const BatchSettings& settings)
+{
+    try
+    {
+        const auto source = readAudioFile (file.input);
+        RenderRequest request;
+        request.input = source.samples;
+        request.sampleRate = settings.rate.value_or (source.sampleRate);
+        request.blockSize = settings.blockSize;
+        request.processMode = settings.processMode;
+        request.settings = settings.settings;
+        request.state = settings.state;
+        request.preset = settings.preset;
+        request.hostThread = &hostThread;
+        validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
+
+        // Instances are made and unmade where a host does it: on its one UI thread.
+        std::unique_ptr<PluginInstance> plugin;
+        {
+            const std::lock_guard<std::mutex> lock (hostThread);
+            plugin = std::make_unique<PluginInstance> (module);
+        }
+        RenderResult result;
+        try
+        {
+            result = renderWithInstance (*plugin, request);
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> lock (hostThread);
+            plugin.reset();
+            throw;
+        }
+        {
+            const std::lock_guard<std::mutex> lock (hostThread);
+            plugin.reset();
+        }
+
+        writeWavFile (file.output, result.output, request.sampleRate, settings.asFloat);
+        return { 0, peakText (result.output) };
+    }
+    catch (const UsageError& e)
+    {
+        return { 2, e.what() };
+    }
+    catch (const std::exception& e)
+    {
+        return { 1, e.what() };
+    }
+}
+} // namespace
+
+std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const std::string& folder)
+{
+    std::error_code error;
+    if (! fs::is_directory (folder, error))
+        throw UsageError ("--out-dir is not a folder: " + folder);
+
+    std::vector<BatchFile> files;
+    std::map<std::string, std::string> writers;   // output → the input that writes it
+    for (const auto& input : inputs)
+    {
+        const auto output = (fs::path (folder) / fs::path (input).filename().replace_extension (".wav")).string();
+        if (const auto [it, fresh] = writers.emplace (output, input); ! fresh)
+            throw UsageError (it->second + " and " + input + " would both be written to " + output);
+        for (const auto& other : inputs)
+            if (sameFile (other, output))
+                throw UsageError ("rendering " + input + " would overwrite the input " + other);
+        files.push_back ({ input, output });
+    }
+    return files;
+}
+
+int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& files, const BatchSettings& settings,
+                 int jobs, std::ostream& out, std::ostream& err)
+{
+    auto module = Vst3Module::open (bundlePath);
+
+    // A setting the plug-in does not know, or a preset for another plug-in, would fail
+    // every file alike: refused once, first.
+    {
+        PluginInstance probe (*module);
+        if (settings.preset)
+            loadPresetFile (probe, *settings.preset);
+        const auto parameters = probe.parameters();
+        for (const auto& setting : settings.settings)
+            resolveSetting (probe, parameters, setting);
+    }
+
+    std::mutex hostThread, reporting;
+    std::atomic<size_t> next { 0 };
+    size_t finished = 0;
+    int worstStatus = 0, failures = 0;
+
+    const auto work = [&]
+    {
+        for (size_t index; (index = next++) < files.size();)
+        {
+            const auto outcome = renderFile (*module, hostThread, files[index], settings);
+
+            const std::lock_guard<std::mutex> lock (reporting);
+            const auto counter = "[" + std::to_string (++finished) + "/" + std::to_string (files.size()) + "] ";
+            if (outcome.status == 0)
+            {
+                out << counter << files[index].input << " -> " << files[index].output << "  " << outcome.message << "\n";
+                out.flush();
+            }
+            else
+            {
+                err << "vornelle-host: " << counter << files[index].input << ": " << outcome.message << "\n";
+                err.flush();
+                ++failures;
+                worstStatus = std::max (worstStatus, outcome.status);
+            }
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<int> (jobs, (int) files.size()); ++i)
+        helpers.emplace_back (work);
+    work();
+    for (auto& helper : helpers)
+        helper.join();
+
+    out << (files.size() - (size_t) failures) << " of " << files.size() << " files rendered"
+        << (failures > 0 ? ", " + std::to_string (failures) + " failed" : std::string()) << "\n";
+    return worstStatus;
+}
+} // namespace vhost

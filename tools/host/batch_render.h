@@ -1,0 +1,40 @@
+// Many inputs through the same settings into one output folder: the module is loaded
+// once, up to `jobs` files render at the same time, and a file that fails is reported
+// in one line while the others go on.
+#pragma once
+
+#include "render.h"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vhost
+{
+struct BatchFile
+{
+    std::string input, output;
+};
+
+struct BatchSettings
+{
+    std::vector<ParameterSetting> settings;
+    std::optional<std::vector<char>> state;
+    std::optional<PresetFile> preset;
+    std::optional<double> rate;                  // else each input's own
+    int blockSize = 512;
+    Steinberg::int32 processMode = Steinberg::Vst::kOffline;
+    bool asFloat = false;
+};
+
+// The output for each input: its name with .wav, in the folder. Throws UsageError when
+// two inputs would write the same file or an output would replace an input.
+std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const std::string& folder);
+
+// Prints a line per file as it finishes ("[2/5] b.flac -> out/b.wav ...") on `out`,
+// each failure as one line on `err`, and returns 0, or the worst exit status among the
+// failures (2 for a bad input, 1 for a plug-in failure). Throws HostError only when
+// the module cannot be loaded at all.
+int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>&, const BatchSettings&, int jobs,
+                 std::ostream& out, std::ostream& err);
+} // namespace vhost

@@ -1,0 +1,115 @@
+// `presets`: the factory sounds, with what each one does.
+#include "commands.h"
+
+#include "host_error.h"
+#include "audio_io.h"
+#include "json_output.h"
+#include "parameter_settings.h"
+#include "plugin_instance.h"
+#include "preset_file.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace vhost
+{
+std::string factorySoundList()
+{
+    std::error_code ignored;
+    const auto self = std::filesystem::read_symlink ("/proc/self/exe", ignored);
+    const auto path = findFactorySoundList (self.string());
+    if (path.empty())
+        throw UsageError ("no factory sound list found (it installs to <prefix>/share/vornelle-filters/factory.json)");
+    return path;
+}
+
+std::vector<FactorySound> loadFactorySounds()
+{
+    return readFactorySounds (factorySoundList());
+}
+
+namespace
+{
+// Each sound as a host would save it: a fresh instance, the values set through the
+// controller as a user sets them, then both states in the standard container.
+void writeVst3Presets (const std::vector<FactorySound>& sounds, const std::string& bundle, const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories (folder, error);
+    if (! std::filesystem::is_directory (folder))
+        throw UsageError ("cannot make the folder " + folder);
+
+    auto module = Vst3Module::open (bundle);
+    for (const auto& sound : sounds)
+    {
+        PluginInstance plugin (*module);
+        const auto parameters = plugin.parameters();
+        for (const auto& value : sound.values)
+        {
+            const auto resolved = resolveSetting (plugin, parameters, value);
+            plugin.setParameterOnController (resolved.parameter.id, resolved.normalized);
+        }
+        const PresetFile preset { plugin.componentClass().cidHex(), plugin.saveState(), plugin.saveControllerState() };
+        const auto path = (std::filesystem::path (folder) / (sound.name + ".vstpreset")).string();
+        const auto bytes = encodePresetFile (preset);
+        writeFileAtomically (path, bytes);
+        std::cout << path << "\n";
+    }
+}
+} // namespace
+
+Command addPresetsCommand (CLI::App& tool)
+{
+    struct Options
+    {
+        bool json = false, names = false;
+        std::string vst3Folder;
+        std::vector<std::string> bundles;
+    };
+    auto options = std::make_shared<Options>();
+    auto* command = addCommand (tool, "presets",
+                                "Lists the factory sounds, each with a line on what it does. Render one with\n"
+                                "`vornelle-host render [INPUT] OUTPUT --preset NAME`.");
+    command->add_flag ("--json", options->json, "print JSON: [{name, description, values: {ID: VALUE}}]");
+    command->add_flag ("--names", options->names, "print the names only, one a line (for scripts)");
+    command->add_option ("--write-vst3", options->vst3Folder,
+                         "write each sound as NAME.vstpreset into this folder, through the plug-in's own state")
+        ->type_name ("DIR");
+    addBundleOption (*command, options->bundles);
+
+    return { command, [options]
+             {
+                 const auto list = factorySoundList();
+                 const auto sounds = readFactorySounds (list);
+                 if (! options->vst3Folder.empty())
+                 {
+                     auto none = std::vector<std::string>();
+                     writeVst3Presets (sounds, pickBundle (none, options->bundles), options->vst3Folder);
+                     return 0;
+                 }
+                 if (options->names)
+                 {
+                     for (const auto& sound : sounds)
+                         std::cout << sound.name << "\n";
+                     return 0;
+                 }
+                 if (options->json)
+                 {
+                     auto entries = Json::array();
+                     for (const auto& sound : sounds)
+                     {
+                         Json values = Json::object();
+                         for (const auto& value : sound.values)
+                             values[value.name] = value.value;
+                         entries.push_back ({ { "name", sound.name }, { "description", sound.description }, { "values", values } });
+                     }
+                     printJson (entries, std::cout);
+                     return 0;
+                 }
+                 for (const auto& sound : sounds)
+                     std::cout << sound.name << "\n    " << sound.description << "\n";
+                 std::cout << "\n(" << sounds.size() << " sounds, from " << list << ")\n";
+                 return 0;
+             } };
+}
+} // namespace vhost
