@@ -57,6 +57,7 @@ HOME="$home" cmake --install "$build" --prefix "$prefix" >"$scratch/install.log"
 
 ours=(
     "$vst3_dir/Vornelle Filters.vst3/Contents/$(uname -m)-linux/Vornelle Filters.so"
+    "$vst3_dir/Vornelle Filters.vst3/Contents/Resources/moduleinfo.json"
     "$lv2_dir/Vornelle Filters.lv2/manifest.ttl"
     "$lv2_dir/Vornelle Filters.lv2/dsp.ttl"
     "$lv2_dir/Vornelle Filters.lv2/ui.ttl"

@@ -46,7 +46,8 @@ lv2="usr/lib/lv2/Vornelle Filters.lv2"
 presets="usr/share/vst3/presets/Tormi Lab/Vornelle Filters"
 mapfile -t preset_files < <(cd "$vst3_presets" && ls -- *.vstpreset)
 [ "${#preset_files[@]}" -ge 8 ] || die "no VST3 presets were built in $vst3_presets"
-expected=$(printf '%s\n' "$vst3" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
+manifest="usr/lib/vst3/Vornelle Filters.vst3/Contents/Resources/moduleinfo.json"
+expected=$(printf '%s\n' "$vst3" "$manifest" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
                          usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop \
                          "${preset_files[@]/#/$presets/}" | sort)
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)

@@ -6,8 +6,12 @@
 #include "vst3_strings.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
+#include "public.sdk/source/vst/moduleinfo/moduleinfoparser.h"
 
 #include <juce_core/juce_core.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace vhost::test
 {
@@ -173,6 +177,52 @@ TEST_F (Identity, ProcessesSinglePrecisionOnlyWithoutLatency)
     EXPECT_EQ (plugin->audioProcessor().canProcessSampleSize (Vst::kSample32), kResultTrue);
     EXPECT_EQ (plugin->audioProcessor().canProcessSampleSize (Vst::kSample64), kResultFalse);
     EXPECT_EQ (plugin->audioProcessor().getLatencySamples(), 0u);
+}
+
+// Hosts that find moduleinfo.json in the bundle list the plug-in from it without loading
+// the module, so it must say exactly what the factory says.
+TEST_F (Identity, ManifestInTheBundleDescribesTheFactory)
+{
+   #if ! VORNELLE_BUNDLE_HAS_MANIFEST
+    GTEST_SKIP() << "sanitized builds write no manifest";
+   #endif
+    std::ifstream file (std::filesystem::path (bundlePath()) / "Contents" / "Resources" / "moduleinfo.json");
+    ASSERT_TRUE (file.good()) << "no Contents/Resources/moduleinfo.json in the bundle";
+    std::stringstream text;
+    text << file.rdbuf();
+    std::stringstream errors;
+    const auto manifest = ModuleInfoLib::parseJson (text.str(), &errors);
+    ASSERT_TRUE (manifest.has_value()) << errors.str();
+
+    const auto factory = readFactoryInfo (module().factory());
+    EXPECT_EQ (manifest->name, "Vornelle Filters");
+    EXPECT_EQ (manifest->version, "0.3.0");
+    EXPECT_EQ (manifest->factoryInfo.vendor, factory.vendor);
+    EXPECT_EQ (manifest->factoryInfo.url, factory.url);
+    EXPECT_EQ (manifest->factoryInfo.email, factory.email);
+    EXPECT_EQ (manifest->factoryInfo.flags, factory.flags);
+    EXPECT_TRUE (manifest->compatibility.empty());
+
+    const auto classes = readClassInfos (module().factory());
+    ASSERT_EQ (manifest->classes.size(), classes.size());
+    for (size_t i = 0; i < classes.size(); ++i)
+    {
+        const auto& listed = manifest->classes[i];
+        const auto& c = classes[i];
+        SCOPED_TRACE (c.category);
+        EXPECT_EQ (listed.cid, c.cidHex());
+        EXPECT_EQ (listed.category, c.category);
+        EXPECT_EQ (listed.name, c.name);
+        EXPECT_EQ (listed.vendor, c.vendor);
+        EXPECT_EQ (listed.version, c.version);
+        EXPECT_EQ (listed.sdkVersion, c.sdkVersion);
+        std::string subCategories;
+        for (const auto& sub : listed.subCategories)
+            subCategories += (subCategories.empty() ? "" : "|") + sub;
+        EXPECT_EQ (subCategories, c.subCategories);
+        EXPECT_EQ (listed.cardinality, c.cardinality);
+        EXPECT_EQ (listed.flags, c.classFlags);
+    }
 }
 } // namespace
 } // namespace vhost::test
