@@ -10,12 +10,12 @@ namespace
 class Lv2Bundle : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { bundle = std::make_unique<vformats::Lv2Bundle> (lv2BundlePath(), lv2PluginUri()); }
+    static void SetUpTestSuite() { bundle = std::make_unique<vlv2::Lv2Bundle> (lv2BundlePath(), lv2PluginUri()); }
     static void TearDownTestSuite() { bundle.reset(); }
-    static std::unique_ptr<vformats::Lv2Bundle> bundle;
+    static std::unique_ptr<vlv2::Lv2Bundle> bundle;
 };
 
-std::unique_ptr<vformats::Lv2Bundle> Lv2Bundle::bundle;
+std::unique_ptr<vlv2::Lv2Bundle> Lv2Bundle::bundle;
 
 TEST_F (Lv2Bundle, NamesThePlugin)
 {

@@ -13,6 +13,9 @@ namespace vformats::test
 {
 namespace
 {
+using vlv2::Lv2Bundle;
+using vlv2::Lv2RenderRequest;
+
 constexpr double rate = 48000;
 
 Lv2Bundle& lv2()

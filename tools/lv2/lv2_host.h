@@ -1,0 +1,86 @@
+// A minimal LV2 host on lilv: loads the plug-in's bundle (and preset bundles beside it),
+// reads the parameters from its Turtle, renders audio through a fresh instance as a
+// session host would, and saves and restores the plug-in's state as LV2 presets.
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vlv2
+{
+struct Lv2Error : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// A patch:writable property of the plug-in, as its Turtle describes it.
+struct Lv2Parameter
+{
+    std::string uri;
+    std::string label;
+    float minimum = 0, maximum = 0, defaultValue = 0;
+    std::vector<std::string> scalePointLabels;   // in rdf:value order; empty for plain numbers
+};
+
+// One patch:Set sent at frame 0 of the first block, value in the parameter's own units.
+struct Lv2Setting
+{
+    std::string property;   // full URI, or the part after "<plugin URI>:"
+    float value = 0;
+};
+
+struct Lv2RenderRequest
+{
+    juce::AudioBuffer<float> input;   // two channels
+    double sampleRate = 48000;
+    int blockSize = 512;              // the last block may be shorter
+    std::string presetUri;            // restored through lilv before the first block; empty for none
+    std::vector<Lv2Setting> settings; // sent after the preset
+    bool enabled = true;              // the lv2:enabled control port
+};
+
+// A pset:Preset that applies to the plug-in, from any bundle loaded.
+struct Lv2Preset
+{
+    std::string uri, label, comment;
+};
+
+class Lv2Bundle
+{
+public:
+    // Loads the plug-in's bundle and the given preset bundles, nothing installed on the
+    // machine. Throws Lv2Error when the bundles do not describe the plug-in.
+    Lv2Bundle (const std::string& bundleDirectory, const std::string& pluginUri,
+               const std::vector<std::string>& presetBundles = {});
+    ~Lv2Bundle();
+
+    std::string name() const;
+    std::vector<std::string> pluginValues (const std::string& predicateUri) const;   // as text
+    std::vector<Lv2Parameter> parameters() const;   // sorted by URI
+    std::vector<Lv2Preset> presets() const;         // sorted by URI
+
+    // Instantiates with urid:map/unmap, options and boundedBlockLength, connects every
+    // port, renders, and frees the instance again. Throws Lv2Error if the plug-in
+    // refuses to instantiate, a setting names no writable property or the preset is unknown.
+    juce::AudioBuffer<float> render (const Lv2RenderRequest&) const;
+
+    // Renders the request, then asks the instance for its state: the block the plug-in
+    // keeps under "<plugin URI>:StateString", as its own setStateInformation reads it.
+    std::vector<char> savedState (const Lv2RenderRequest&) const;
+
+    // Renders the request, takes the instance's state through lilv (properties only, no
+    // port values: a preset must not switch the plug-in off or offline) and saves it as
+    // a preset: <directory>/<fileName>, listed in <directory>/manifest.ttl.
+    void savePreset (const Lv2RenderRequest&, const Lv2Preset&, const std::string& directory,
+                     const std::string& fileName) const;
+
+private:
+    struct World;
+    class Session;
+    std::unique_ptr<World> world;
+};
+} // namespace vlv2
