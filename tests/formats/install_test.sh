@@ -2,8 +2,9 @@
 # `cmake --install` puts the bundles, the app and its desktop entry where hosts and
 # desktops look, in the system layout under an explicit prefix or in the per-user layout
 # when the prefix is $HOME; the `uninstall` target then removes them again.
-# The factory sounds' VST3 presets go where VST3 hosts look for them in either layout.
-# Usage: install_test.sh system|user BUILD_DIR GENERATOR MAKE_PROGRAM VST3_PRESETS_DIR
+# The factory sounds' VST3 presets go where VST3 hosts look for them in either layout,
+# their LV2 preset bundle beside the plug-in's bundle, where lilv finds it.
+# Usage: install_test.sh system|user BUILD_DIR GENERATOR MAKE_PROGRAM VST3_PRESETS_DIR LV2_PRESET_BUNDLE PLUGIN_URI
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
 
@@ -12,7 +13,9 @@ build=$2
 generator=$3
 make_program=$4
 vst3_presets=$5
-need_tools cmake
+lv2_presets=$6
+uri=$7
+need_tools cmake lv2info
 [ -f "$build/cmake_install.cmake" ] || die "no cmake_install.cmake in $build"
 
 # The install writes the build folder's manifest, which a developer's own uninstall
@@ -68,10 +71,18 @@ ours=(
 mapfile -t preset_files < <(cd "$vst3_presets" && ls -- *.vstpreset)
 [ "${#preset_files[@]}" -ge 8 ] || die "no VST3 presets were built in $vst3_presets"
 for f in "${preset_files[@]}"; do ours+=("$presets_dir/$f"); done
+mapfile -t lv2_preset_files < <(cd "$lv2_presets" && ls -- *.ttl)
+[ "${#lv2_preset_files[@]}" -ge 9 ] || die "no LV2 preset bundle was built in $lv2_presets"
+for f in "${lv2_preset_files[@]}"; do ours+=("$lv2_dir/Vornelle Filters Presets.lv2/$f"); done
 for f in "${ours[@]}"; do expect_file "$f"; done
 expect_executable "$bin_dir/vornelle-filters"
 expect_executable "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
 for p in "${unexpected[@]}"; do expect_no_path "$p"; done
+
+# lilv finds the installed presets, the factory sounds and nothing else.
+listed=$(lv2info_presets "$lv2_dir" "$uri")
+[ "$listed" = "$(preset_bundle_labels "$lv2_presets")" ] \
+    || fail "lv2info lists the installed presets [$(tr '\n' '|' <<<"$listed")]"
 
 # The installed tool reads the factory sounds installed beside it.
 expect_executable "$bin_dir/vornelle-host"
@@ -103,5 +114,7 @@ fi || die "uninstall failed: $(cat "$scratch/uninstall.log")"
 for f in "${listed[@]}"; do expect_no_path "$f"; done
 expect_no_path "$vst3_dir/Vornelle Filters.vst3"
 expect_no_path "$lv2_dir/Vornelle Filters.lv2"
+expect_no_path "$lv2_dir/Vornelle Filters Presets.lv2"
+expect_no_path "$presets_dir"
 
 finish

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Debian's jalv hosts the built LV2 bundle on a JACK server with the dummy driver (no
 # sound card needed): it instantiates with settings sent as patch:Set, its ports appear
-# in JACK, it keeps running while the console switches it off and on, goes offline and
-# loads its preset, and it shuts down cleanly.
-# Usage: lv2_jalv_test.sh BUNDLE_DIR PLUGIN_URI
+# in JACK, it lists the factory sounds from the preset bundle as the plug-in's presets,
+# it keeps running while the console switches it off and on, goes offline and loads a
+# preset, and it shuts down cleanly.
+# Usage: lv2_jalv_test.sh BUNDLE_DIR PLUGIN_URI PRESET_BUNDLE_DIR
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
 
 bundle=$1
 uri=$2
+presets=$3
 need_tools jackd jalv jack_lsp timeout stdbuf
 [ -f "$bundle/manifest.ttl" ] || die "no LV2 bundle at $bundle (build the format targets first)"
+[ -f "$presets/manifest.ttl" ] || die "no LV2 preset bundle at $presets (build the format targets first)"
 
-LV2_PATH=$(dirname "$bundle")
+mapfile -t labels < <(preset_bundle_labels "$presets")
+[ "${#labels[@]}" -ge 8 ] || die "the preset bundle $presets holds ${#labels[@]} labelled presets"
+
+LV2_PATH=$(dirname "$bundle"):$(dirname "$presets")
 export LV2_PATH
 # A JACK server of our own, named so that it meets no other.
 export JACK_DEFAULT_SERVER="vornelle-test-$$"
@@ -53,11 +59,13 @@ done
     echo "set enabled 0"
     echo "set enabled 1"
     echo "set freeWheeling 1"
-    echo "preset $uri:preset1"
+    echo "presets"
+    echo "preset $uri:preset:bar-wah"
     echo "controls"
 } >&3
-# The console answers "controls" with every control's value, the plug-in's parameters
-# last: once the last one shows, every command above has been handled.
+# The console answers a preset it loaded and "controls" with every control's value, the
+# plug-in's parameters last: once the last one shows twice, every command above has
+# been handled.
 commands_handled() {
     [ "$(grep -c "^${prefix}drive = " "$scratch/jalv.out")" -ge 2 ] || ! kill -0 "$jalv_pid" 2>/dev/null
 }
@@ -79,6 +87,11 @@ for id in hp_res lp_res motion drive wide hp_freq lp_freq time gain mix type res
     expect_line "$out" "${prefix}${id} = " "jalv lists parameter $id"
 done
 expect_line "$out" '(^|> )enabled = 0\.0+$' "jalv switched the plug-in off"
+# "URI (label)" per preset: the factory sounds, and nothing else.
+listed=$(sed -nE "s/^(> )?$uri:preset:[a-z0-9-]+ \((.*)\)\$/\2/p" <<<"$out" | sort)
+[ "$listed" = "$(printf '%s\n' "${labels[@]}")" ] \
+    || fail "jalv lists the presets [$(tr '\n' '|' <<<"$listed")], want [$(printf '%s|' "${labels[@]}")]"
+grep -q 'preset' "$scratch/jalv.err" && fail "jalv could not load a preset: $(cat "$scratch/jalv.err")"
 grep -Eq 'error|warning' "$scratch/jalv.err" "$scratch/jalv.out" && fail "jalv reported a problem"
 
 finish

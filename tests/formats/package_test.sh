@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` in the build folder makes a package with the two bundles, the factory
-# sounds as VST3 presets, the app and its desktop entry in the system layout, the right
-# metadata and nothing else.
-# Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI VST3_PRESETS_DIR
+# sounds as VST3 presets and as an LV2 preset bundle, the app and its desktop entry in
+# the system layout, the right metadata and nothing else.
+# Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI VST3_PRESETS_DIR LV2_PRESET_BUNDLE
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
 
@@ -10,7 +10,8 @@ build=$1
 version=$2
 uri=$3
 vst3_presets=$4
-need_tools cpack dpkg-deb dpkg desktop-file-validate lv2ls
+lv2_presets=$5
+need_tools cpack dpkg-deb dpkg desktop-file-validate lv2ls lv2info
 [ -f "$build/CPackConfig.cmake" ] || die "no CPackConfig.cmake in $build"
 
 # Packages and CPack's staging go to the scratch folder, not into the build.
@@ -46,15 +47,21 @@ lv2="usr/lib/lv2/Vornelle Filters.lv2"
 presets="usr/share/vst3/presets/Tormi Lab/Vornelle Filters"
 mapfile -t preset_files < <(cd "$vst3_presets" && ls -- *.vstpreset)
 [ "${#preset_files[@]}" -ge 8 ] || die "no VST3 presets were built in $vst3_presets"
+lv2_preset_bundle="usr/lib/lv2/Vornelle Filters Presets.lv2"
+mapfile -t lv2_preset_files < <(cd "$lv2_presets" && ls -- *.ttl)
+[ "${#lv2_preset_files[@]}" -ge 9 ] || die "no LV2 preset bundle was built in $lv2_presets"
 manifest="usr/lib/vst3/Vornelle Filters.vst3/Contents/Resources/moduleinfo.json"
 expected=$(printf '%s\n' "$vst3" "$manifest" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
                          usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop \
-                         "${preset_files[@]/#/$presets/}" | sort)
+                         "${preset_files[@]/#/$presets/}" "${lv2_preset_files[@]/#/$lv2_preset_bundle/}" | sort)
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')"
 expect_executable "$root/usr/bin/vornelle-filters"
 for f in "${preset_files[@]}"; do
     cmp -s "$vst3_presets/$f" "$root/$presets/$f" || fail "the packaged $f is not the one built"
+done
+for f in "${lv2_preset_files[@]}"; do
+    cmp -s "$lv2_presets/$f" "$root/$lv2_preset_bundle/$f" || fail "the packaged LV2 preset file $f is not the one built"
 done
 
 # The desktop entry is valid and starts the app the package installs.
@@ -65,7 +72,10 @@ if [ -f "$desktop" ]; then
     [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line names no program in usr/bin"
 fi
 
-# The packaged LV2 bundle is one that lilv finds.
+# The packaged LV2 bundle is one that lilv finds, with the factory sounds as its presets.
 LV2_PATH="$root/usr/lib/lv2" lv2ls | grep -qxF "$uri" || fail "lilv finds no $uri in the packaged bundle"
+listed=$(lv2info_presets "$root/usr/lib/lv2" "$uri")
+[ "$listed" = "$(preset_bundle_labels "$lv2_presets")" ] \
+    || fail "lv2info lists the packaged presets [$(tr '\n' '|' <<<"$listed")]"
 
 finish

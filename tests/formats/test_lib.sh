@@ -39,6 +39,19 @@ expect_line() {
     grep -Eq -- "$2" <<<"$1" || fail "$3 (no line matching /$2/)"
 }
 
+# preset_bundle_labels DIR: the rdfs:label of every preset in an LV2 preset bundle, sorted.
+preset_bundle_labels() {
+    sed -n 's/^[[:space:]]*rdfs:label "\(.*\)" ;$/\1/p' "$1"/*.ttl | sort
+}
+
+# lv2info_presets LV2_PATH URI: the preset labels lilv's lv2info lists for the plug-in
+# when it searches LV2_PATH only, sorted.
+lv2info_presets() {
+    LV2_PATH=$1 lv2info "$2" | awk '/^[[:space:]]*Presets:/ { on = 1; next }
+                                   on && NF == 0 { on = 0 }
+                                   on { sub(/^[[:space:]]+/, ""); print }' | sort
+}
+
 # wait_for SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds
 # (status 0) or SECONDS have passed (status 1). Deadlines are generous on purpose: on a
 # busy machine everything is slower, and a slow start is not a fault of the plug-in.
