@@ -43,11 +43,22 @@ struct Node
     LilvNode* node;
 };
 
+// Owns a collection of nodes; lilv returns none at all where a query found nothing.
 struct Nodes
 {
     explicit Nodes (LilvNodes* n) : nodes (n) {}
     ~Nodes() { lilv_nodes_free (nodes); }
     Nodes (const Nodes&) = delete;
+
+    template <typename Function>
+    void forEach (Function&& function) const
+    {
+        if (nodes != nullptr)
+        {
+            LILV_FOREACH (nodes, i, nodes)
+                function (lilv_nodes_get (nodes, i));
+        }
+    }
 
     LilvNodes* nodes;
 };
@@ -55,6 +66,12 @@ struct Nodes
 std::string nodeText (const LilvNode* node)
 {
     return node != nullptr ? lilv_node_as_string (node) : "";
+}
+
+// The text of the first object of subject -> predicate; empty when there is none.
+std::string valueText (LilvWorld* world, const LilvNode* subject, const LilvNode* predicate)
+{
+    return nodeText (Node (lilv_world_get (world, subject, predicate, nullptr)));
 }
 
 // The host's URI <-> URID table. URIDs start at 1; 0 means "no URID".
@@ -151,11 +168,7 @@ std::vector<std::string> Lv2Bundle::pluginValues (const std::string& predicateUr
 {
     std::vector<std::string> result;
     const Nodes values (lilv_plugin_get_value (world->plugin, world->uri (predicateUri.c_str())));
-    if (values.nodes != nullptr)
-    {
-        LILV_FOREACH (nodes, i, values.nodes)
-            result.push_back (nodeText (lilv_nodes_get (values.nodes, i)));
-    }
+    values.forEach ([&] (const LilvNode* value) { result.push_back (nodeText (value)); });
     return result;
 }
 
@@ -180,34 +193,25 @@ std::vector<Lv2Parameter> Lv2Bundle::parameters() const
 
     std::vector<Lv2Parameter> result;
     const Nodes properties (lilv_plugin_get_value (world->plugin, writable));
-    if (properties.nodes == nullptr)
-        return result;
-    LILV_FOREACH (nodes, i, properties.nodes)
+    properties.forEach ([&] (const LilvNode* property)
     {
-        const auto* property = lilv_nodes_get (properties.nodes, i);
         Lv2Parameter p;
         p.uri = nodeText (property);
-        p.label = nodeText (Node (lilv_world_get (w, property, label, nullptr)));
+        p.label = valueText (w, property, label);
         p.minimum = floatOf (property, minimum);
         p.maximum = floatOf (property, maximum);
         p.defaultValue = floatOf (property, defaultValue);
 
         std::vector<std::pair<float, std::string>> points;
         const Nodes pointNodes (lilv_world_find_nodes (w, property, scalePoint, nullptr));
-        if (pointNodes.nodes != nullptr)
-        {
-            LILV_FOREACH (nodes, j, pointNodes.nodes)
-            {
-                const auto* point = lilv_nodes_get (pointNodes.nodes, j);
-                points.emplace_back (floatOf (point, rdfValue), nodeText (Node (lilv_world_get (w, point, label, nullptr))));
-            }
-        }
+        pointNodes.forEach ([&] (const LilvNode* point)
+                            { points.emplace_back (floatOf (point, rdfValue), valueText (w, point, label)); });
         std::sort (points.begin(), points.end());
         for (auto& point : points)
             p.scalePointLabels.push_back (std::move (point.second));
 
         result.push_back (std::move (p));
-    }
+    });
     std::sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.uri < b.uri; });
     return result;
 }
@@ -221,16 +225,12 @@ std::vector<Lv2Preset> Lv2Bundle::presets() const
 
     std::vector<Lv2Preset> result;
     const Nodes related (lilv_plugin_get_related (world->plugin, presetClass));
-    if (related.nodes == nullptr)
-        return result;
-    LILV_FOREACH (nodes, i, related.nodes)
+    related.forEach ([&] (const LilvNode* preset)
     {
-        const auto* preset = lilv_nodes_get (related.nodes, i);
         // Labels may sit in the preset's own file rather than the manifest.
         lilv_world_load_resource (w, preset);
-        result.push_back ({ nodeText (preset), nodeText (Node (lilv_world_get (w, preset, label, nullptr))),
-                            nodeText (Node (lilv_world_get (w, preset, comment, nullptr))) });
-    }
+        result.push_back ({ nodeText (preset), valueText (w, preset, label), valueText (w, preset, comment) });
+    });
     std::sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.uri < b.uri; });
     return result;
 }
