@@ -59,7 +59,8 @@ LibmCalls gatherLibmCalls(const BlockParameters& p, double sampleRate, const std
             if (bandClosed || driveBypasses(drive))
                 continue;
             const float a = effectiveDrive(drive);
-            const float k = 6.0f * a + 1.0f;
+            const float k = BraidsOverdrive<float>(a).k;
+            const float foldGain = WarpsFold<float>(a).gain;
             if (shape == kShapeBraidsOverdrive && driveMoves)
                 calls.tanhArgs.push_back(k);
             for (const std::vector<float>* channel : { &left, &right }) {
@@ -67,7 +68,7 @@ LibmCalls gatherLibmCalls(const BlockParameters& p, double sampleRate, const std
                 if (shape == kShapeBraidsOverdrive)
                     calls.tanhArgs.push_back(k * c);
                 else if (shape == kShapeWarpsFold)
-                    calls.fmodArgs.push_back((7.0f * a + 1.0f) * c + 3.0f);
+                    calls.fmodArgs.push_back(foldGain * c + 3.0f);
             }
         }
         if (motion.active)

@@ -58,11 +58,12 @@ void fillFrameValues(const BlockSetup& s, int start, int count, FrameValues& v) 
             storeFrames(v.lpG + n, filterG(m.lpCoeff));
             storeFrames(v.drive + n, m.drive);
         });
-    } else {
+    } else if (start == 0) {
+        // Held for the whole block: the first pass fills what every pass reads.
         if (hpOn)
-            std::fill(v.hpG, v.hpG + count, filterG(s.base.hpCoeff));
+            std::fill(v.hpG, v.hpG + kFramesPerPass, filterG(s.base.hpCoeff));
         if (lpOn)
-            std::fill(v.lpG, v.lpG + count, filterG(s.base.lpCoeff));
+            std::fill(v.lpG, v.lpG + kFramesPerPass, filterG(s.base.lpCoeff));
     }
     if (s.widthModulated)
         forFrames(count, [&](int n, auto lanes) {

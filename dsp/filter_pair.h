@@ -31,11 +31,20 @@ struct FilterStages {
     float mix;
 };
 
-// A loud output with no input is a filter ringing on by itself: silence it and clear both
-// memories, here, mid-run, so the next frame starts from rest.
+// A loud output with no input is a filter ringing on by itself. A bool for one frame, a
+// mask for four.
+template <typename V>
+inline auto isRunaway(V in, V wet) noexcept
+{
+    using std::fabs;
+    return fabs(in) < 1e-7f && fabs(wet) > 0.25f;
+}
+
+// Silences a runaway and clears both memories, here, mid-run, so the next frame starts
+// from rest.
 inline float guardRunaway(float in, float wet, ChannelFilters<float>& filters) noexcept
 {
-    if (std::fabs(in) < 1e-7f && std::fabs(wet) > 0.25f) {
+    if (isRunaway(in, wet)) {
         filters = ChannelFilters<float> {};
         return 0.0f;
     }
@@ -60,7 +69,7 @@ inline V filterFrame(ChannelFilters<V>& f, const FilterStages& s, int n, V x, V 
 
 inline Float4 guardRunaway(Float4 in, Float4 wet, ChannelFilters<Float4>& f) noexcept
 {
-    const Mask4 runaway = fabs(in) < 1e-7f && fabs(wet) > 0.25f;
+    const Mask4 runaway = isRunaway(in, wet);
     // Almost never taken; as a branch it keeps the guard off the filters' own loop.
     if (any(runaway)) {
         f.hp = { clearWhere(runaway, f.hp.low), clearWhere(runaway, f.hp.band) };
@@ -126,10 +135,9 @@ inline void guardFrames(ChannelFilters<float>& filters, const float* dry, float 
 {
     bool tripped = false;
     forFrames(count, [&](int n, auto lanes) {
-        using std::fabs;
         const auto in = loadFrames(dry + n, lanes);
         const auto wet = sanitize(loadFrames(x + n, lanes));
-        const auto runaway = fabs(in) < 1e-7f && fabs(wet) > 0.25f;
+        const auto runaway = isRunaway(in, wet);
         tripped = tripped || any(runaway);
         storeFrames(x + n, mixDryWet(clearWhere(runaway, wet), in, mix));
     });

@@ -41,23 +41,19 @@ inline void widen(V w, V& left, V& right) noexcept
     right = sanitize((mid - side) - l * (w * 0.35f));
 }
 
-// w: one width for every frame, or (moving) one per frame.
-inline void widenFrames(float w, float* left, float* right, int count) noexcept
-{
-    forFrames(count, [&](int n, auto lanes) {
-        using V = decltype(lanes);
-        V l = loadFrames(left + n, lanes), r = loadFrames(right + n, lanes);
-        widen(V(w), l, r);
-        storeFrames(left + n, l);
-        storeFrames(right + n, r);
-    });
-}
+// The width of frames n.. : one for every frame, or (moving) one per frame.
+template <typename V>
+inline V widthAt(float w, int, V) noexcept { return V(w); }
 
-inline void widenFrames(const float* w, float* left, float* right, int count) noexcept
+template <typename V>
+inline V widthAt(const float* w, int n, V lanes) noexcept { return loadFrames(w + n, lanes); }
+
+template <typename Width>
+inline void widenFrames(Width w, float* left, float* right, int count) noexcept
 {
     forFrames(count, [&](int n, auto lanes) {
         auto l = loadFrames(left + n, lanes), r = loadFrames(right + n, lanes);
-        widen(loadFrames(w + n, lanes), l, r);
+        widen(widthAt(w, n, lanes), l, r);
         storeFrames(left + n, l);
         storeFrames(right + n, r);
     });
