@@ -80,9 +80,9 @@ expect_executable "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
 for p in "${unexpected[@]}"; do expect_no_path "$p"; done
 
 # lilv finds the installed presets, the factory sounds and nothing else.
-listed=$(lv2info_presets "$lv2_dir" "$uri")
-[ "$listed" = "$(preset_bundle_labels "$lv2_presets")" ] \
-    || fail "lv2info lists the installed presets [$(tr '\n' '|' <<<"$listed")]"
+lv2_listed=$(lv2info_presets "$lv2_dir" "$uri")
+[ "$lv2_listed" = "$(preset_bundle_labels "$lv2_presets")" ] \
+    || fail "lv2info lists the installed presets [$(tr '\n' '|' <<<"$lv2_listed")]"
 
 # The installed tool reads the factory sounds installed beside it.
 expect_executable "$bin_dir/vornelle-host"
