@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 std::string bundlePath() { return fs::path (VORNELLE_TEST_BUNDLE).lexically_normal().string(); }
 std::string toolPath() { return VORNELLE_HOST_TOOL; }
+std::vector<FactorySound> factorySounds() { return readFactorySounds (VORNELLE_FACTORY_SOUNDS); }
 
 std::unique_ptr<Vst3Module> ModuleTest::loaded;
 

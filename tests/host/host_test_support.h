@@ -2,6 +2,7 @@
 // scratch folders, WAV fixtures and a runner for the vornelle-host executable.
 #pragma once
 
+#include "factory_sounds.h"
 #include "module_loader.h"
 #include "plugin_instance.h"
 
@@ -17,6 +18,9 @@ namespace vhost::test
 {
 std::string bundlePath();
 std::string toolPath();
+
+// The factory sounds from the list in the source tree.
+std::vector<FactorySound> factorySounds();
 
 // The module stays loaded for a whole suite, as a host keeps it for a session.
 class ModuleTest : public ::testing::Test

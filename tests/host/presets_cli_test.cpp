@@ -18,16 +18,10 @@ namespace
 {
 namespace fs = std::filesystem;
 
-std::vector<FactorySound> factorySounds() { return readFactorySounds (VORNELLE_FACTORY_SOUNDS); }
-
-juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, std::vector<ParameterSetting> settings,
+juce::AudioBuffer<float> renderInProcess (const juce::AudioBuffer<float>& input, const std::vector<ParameterSetting>& settings,
                                           double sampleRate = 48000)
 {
-    RenderRequest request;
-    request.input = input;
-    request.sampleRate = sampleRate;
-    request.settings = std::move (settings);
-    return renderThroughModule (bundlePath(), request).output;
+    return renderThroughModule (bundlePath(), input, sampleRate, RenderRequest {}.blockSize, settings);
 }
 
 class PresetCommand : public ::testing::Test

@@ -4,6 +4,7 @@
 #include "host_test_support.h"
 
 #include "factory_sounds.h"
+#include "little_endian.h"
 #include "preset_file.h"
 #include "render.h"
 #include "state_block.h"
@@ -17,8 +18,6 @@ namespace vhost::test
 namespace
 {
 namespace fs = std::filesystem;
-
-std::vector<FactorySound> factorySounds() { return readFactorySounds (VORNELLE_FACTORY_SOUNDS); }
 
 fs::path presetPath (const std::string& name) { return fs::path (VORNELLE_VST3_PRESETS) / (name + ".vstpreset"); }
 
@@ -81,18 +80,11 @@ protected:
         listOffset = readNumber (40, 8);
     }
 
-    std::uint64_t readNumber (size_t at, int size) const
-    {
-        std::uint64_t value = 0;
-        for (int i = size - 1; i >= 0; --i)
-            value = (value << 8) | (unsigned char) good[at + (size_t) i];
-        return value;
-    }
+    std::uint64_t readNumber (size_t at, int size) const { return readLittleEndian (good.data() + at, size); }
 
     static void writeNumber (std::vector<char>& bytes, size_t at, std::uint64_t value, int size)
     {
-        for (int i = 0; i < size; ++i)
-            bytes[at + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+        writeLittleEndian (bytes.data() + at, value, size);
     }
 
     // The first list entry is the 'Comp' chunk: ID, offset, size.

@@ -43,38 +43,25 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
     try
     {
         const auto source = readAudioFile (file.input);
-        RenderRequest request;
+        auto request = settings.request;
         request.input = source.samples;
         request.sampleRate = settings.rate.value_or (source.sampleRate);
-        request.blockSize = settings.blockSize;
-        request.processMode = settings.processMode;
-        request.settings = settings.settings;
-        request.state = settings.state;
-        request.preset = settings.preset;
         request.hostThread = &hostThread;
         validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
 
         // Instances are made and unmade where a host does it: on its one UI thread.
-        std::unique_ptr<PluginInstance> plugin;
+        auto unmake = [&hostThread] (PluginInstance* instance)
         {
             const std::lock_guard<std::mutex> lock (hostThread);
-            plugin = std::make_unique<PluginInstance> (module);
-        }
-        RenderResult result;
-        try
-        {
-            result = renderWithInstance (*plugin, request);
-        }
-        catch (...)
+            delete instance;
+        };
+        std::unique_ptr<PluginInstance, decltype (unmake)> plugin (nullptr, unmake);
         {
             const std::lock_guard<std::mutex> lock (hostThread);
-            plugin.reset();
-            throw;
+            plugin.reset (new PluginInstance (module));
         }
-        {
-            const std::lock_guard<std::mutex> lock (hostThread);
-            plugin.reset();
-        }
+        const auto result = renderWithInstance (*plugin, request);
+        plugin.reset();
 
         writeWavFile (file.output, result.output, request.sampleRate, settings.asFloat);
         return { 0, peakText (result.output) };
@@ -120,10 +107,10 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
     // every file alike: refused once, first.
     {
         PluginInstance probe (*module);
-        if (settings.preset)
-            loadPresetFile (probe, *settings.preset);
+        if (settings.request.preset)
+            loadPresetFile (probe, *settings.request.preset);
         const auto parameters = probe.parameters();
-        for (const auto& setting : settings.settings)
+        for (const auto& setting : settings.request.settings)
             resolveSetting (probe, parameters, setting);
     }
 

@@ -18,12 +18,8 @@ struct BatchFile
 
 struct BatchSettings
 {
-    std::vector<ParameterSetting> settings;
-    std::optional<std::vector<char>> state;
-    std::optional<PresetFile> preset;
+    RenderRequest request;                       // all but the input and its rate
     std::optional<double> rate;                  // else each input's own
-    int blockSize = 512;
-    Steinberg::int32 processMode = Steinberg::Vst::kOffline;
     bool asFloat = false;
 };
 

@@ -34,12 +34,6 @@ std::string valueText (const nlohmann::ordered_json& value)
     return text;
 }
 
-std::string lowerCase (std::string text)
-{
-    std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-    return text;
-}
-
 FactorySound readSound (const nlohmann::ordered_json& entry)
 {
     FactorySound sound;

@@ -105,10 +105,7 @@ JSON of `param --json`:
 
 void addBundleOption (CLI::App& command, std::vector<std::string>& bundles)
 {
-    command.add_option ("--bundle", bundles, "the plug-in: a .vst3 bundle or the .so inside it")
-        ->type_name ("PATH")
-        ->allow_extra_args (false)
-        ->multi_option_policy (CLI::MultiOptionPolicy::TakeAll);
+    addRepeatedOption (command, "--bundle", bundles, "the plug-in: a .vst3 bundle or the .so inside it")->type_name ("PATH");
 }
 } // namespace vhost
 

@@ -13,14 +13,14 @@ namespace vhost
 {
 using namespace Steinberg;
 
-namespace
-{
 std::string lowerCase (std::string text)
 {
     std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
     return text;
 }
 
+namespace
+{
 std::string trimmed (const std::string& text)
 {
     const auto first = text.find_first_not_of (" \t");

@@ -35,6 +35,9 @@ ParameterEntry findParameter (const std::vector<ParameterEntry>&, const std::str
 double normalizedForValue (const PluginInstance&, const ParameterEntry&, const std::string& value);
 ResolvedSetting resolveSetting (const PluginInstance&, const std::vector<ParameterEntry>&, const ParameterSetting&);
 
+// ASCII lower case, for names the user may type in any case.
+std::string lowerCase (std::string text);
+
 // Strict number parsing: the whole text, finite. Empty optional otherwise.
 std::optional<double> parseNumber (const std::string& text);
 

@@ -3,6 +3,7 @@
 
 #include "file_names.h"
 #include "host_error.h"
+#include "little_endian.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,18 +25,9 @@ void putBytes (std::vector<char>& out, const void* data, size_t size)
     out.insert (out.end(), bytes, bytes + size);
 }
 
-void putLittleEndian (std::vector<char>& out, std::uint64_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        out.push_back ((char) ((value >> (8 * i)) & 0xff));
-}
-
 std::uint64_t getLittleEndian (const std::vector<char>& in, size_t at, int size)
 {
-    std::uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = (value << 8) | (unsigned char) in[at + (size_t) i];
-    return value;
+    return readLittleEndian (in.data() + at, size);
 }
 
 struct Chunk
@@ -56,12 +48,12 @@ std::vector<char> encodePresetFile (const PresetFile& preset)
 
     std::vector<char> out;
     putBytes (out, "VST3", 4);
-    putLittleEndian (out, (std::uint32_t) formatVersion, 4);
+    appendLittleEndian (out, (std::uint32_t) formatVersion, 4);
     putBytes (out, preset.classId.data(), classIdSize);
     size_t listOffset = headerSize;
     for (const auto& chunk : chunks)
         listOffset += chunk.data->size();
-    putLittleEndian (out, listOffset, 8);
+    appendLittleEndian (out, listOffset, 8);
 
     std::vector<std::uint64_t> offsets;
     for (const auto& chunk : chunks)
@@ -71,12 +63,12 @@ std::vector<char> encodePresetFile (const PresetFile& preset)
     }
 
     putBytes (out, "List", 4);
-    putLittleEndian (out, chunks.size(), 4);
+    appendLittleEndian (out, chunks.size(), 4);
     for (size_t i = 0; i < chunks.size(); ++i)
     {
         putBytes (out, chunks[i].id, 4);
-        putLittleEndian (out, offsets[i], 8);
-        putLittleEndian (out, chunks[i].data->size(), 8);
+        appendLittleEndian (out, offsets[i], 8);
+        appendLittleEndian (out, chunks[i].data->size(), 8);
     }
     return out;
 }

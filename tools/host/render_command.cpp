@@ -217,16 +217,24 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", result.processSeconds, speed);
     out << text;
 }
+// What every render of the command line shares: all but the input and its rate.
+RenderRequest requestFrom (const RenderCommandLine& line)
+{
+    RenderRequest request;
+    request.blockSize = line.blockSize;
+    request.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
+    request.settings = line.settings;
+    request.preset = line.presetFile;
+    if (! line.stateIn.empty())
+        request.state = readWholeFile (line.stateIn, "state file");
+    return request;
+}
+
 int renderIntoFolder (const RenderCommandLine& line)
 {
     BatchSettings settings;
-    settings.settings = line.settings;
-    settings.preset = line.presetFile;
-    if (! line.stateIn.empty())
-        settings.state = readWholeFile (line.stateIn, "state file");
+    settings.request = requestFrom (line);
     settings.rate = line.rate;
-    settings.blockSize = line.blockSize;
-    settings.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
     settings.asFloat = line.asFloat;
     return renderBatch (line.bundle, planBatch (line.inputs, line.outDir), settings, line.jobs, std::cout, std::cerr);
 }
@@ -238,7 +246,9 @@ int runRender (const RenderOptions& options)
         return renderIntoFolder (line);
 
     AudioFileData source;
-    RenderRequest request;
+    if (! line.input.empty())
+        source = readAudioFile (line.input);   // before the state file, as its errors come first
+    auto request = requestFrom (line);
     if (line.input.empty())
     {
         request.sampleRate = line.rate.value_or (48000.0);
@@ -246,16 +256,9 @@ int runRender (const RenderOptions& options)
     }
     else
     {
-        source = readAudioFile (line.input);
         request.sampleRate = line.rate.value_or (source.sampleRate);
         request.input = source.samples;
     }
-    request.blockSize = line.blockSize;
-    request.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
-    request.settings = line.settings;
-    request.preset = line.presetFile;
-    if (! line.stateIn.empty())
-        request.state = readWholeFile (line.stateIn, "state file");
     validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
 
     ProgressLine progress;

@@ -1,6 +1,8 @@
 // Reads the plug-in block and the framework trailer of a saved component state.
 #include "state_block.h"
 
+#include "little_endian.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -16,21 +18,6 @@ constexpr char trailerMark[] = "JUCEPrivateData";
 constexpr size_t trailerMarkSize = sizeof (trailerMark) - 1;
 constexpr std::uint32_t xmlBlockMagic = 0x21324356;
 
-std::uint64_t readLittleEndian64 (const char* bytes)
-{
-    std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i)
-        value = (value << 8) | (unsigned char) bytes[i];
-    return value;
-}
-
-std::uint32_t readLittleEndian32 (const char* bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | (unsigned char) bytes[i];
-    return value;
-}
 } // namespace
 
 StateParts splitState (const std::vector<char>& stream)
@@ -45,7 +32,7 @@ StateParts splitState (const std::vector<char>& stream)
         || std::memcmp (stream.data() + size - trailerMarkSize, trailerMark, trailerMarkSize) != 0)
         return parts;
 
-    const auto privateSize = readLittleEndian64 (stream.data() + size - trailerMarkSize - 8);
+    const auto privateSize = readLittleEndian (stream.data() + size - trailerMarkSize - 8, 8);
     if (privateSize > size - trailerMarkSize - 16)
         return parts;
 
@@ -65,7 +52,7 @@ StateParts splitState (const std::vector<char>& stream)
 
 bool startsWithXmlBlock (const std::vector<char>& stream)
 {
-    return stream.size() > 8 && readLittleEndian32 (stream.data()) == xmlBlockMagic;
+    return stream.size() > 8 && readLittleEndian (stream.data(), 4) == xmlBlockMagic;
 }
 
 std::optional<std::map<std::string, std::string>> parameterValuesInState (const std::vector<char>& stream)
@@ -74,7 +61,7 @@ std::optional<std::map<std::string, std::string>> parameterValuesInState (const 
     if (! startsWithXmlBlock (block))
         return std::nullopt;
 
-    const auto declared = (std::int32_t) readLittleEndian32 (block.data() + 4);
+    const auto declared = (std::int32_t) readLittleEndian (block.data() + 4, 4);
     if (declared <= 0)
         return std::nullopt;
     const auto textSize = std::min<size_t> ((size_t) declared, block.size() - 8);
