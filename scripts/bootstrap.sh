@@ -6,8 +6,9 @@
 # Prints the JUCE directory on its last line. Idempotent: a second run with all in
 # place only checks and returns.
 #
-#   scripts/bootstrap.sh            packages + JUCE
-#   scripts/bootstrap.sh --no-apt   JUCE only (packages already installed)
+#   scripts/bootstrap.sh              packages + JUCE
+#   scripts/bootstrap.sh --for-tests  the same, and what only the test suite runs (Ardour)
+#   scripts/bootstrap.sh --no-apt     JUCE only (packages already installed)
 #
 # Environment: VORNELLE_CACHE (default ~/.cache/vornelle) holds the JUCE tree.
 set -euo pipefail
@@ -29,6 +30,8 @@ BUILD_PACKAGES=(
     liblilv-dev lv2-dev lilv-utils sordi serdi jalv jackd2 x11-utils
     desktop-file-utils imagemagick
 )
+# The suite also runs the plug-in in a real DAW: Debian 12's Ardour, driven headless.
+TEST_PACKAGES=(ardour)
 
 log() { echo "bootstrap: $*" >&2; }
 die() { echo "bootstrap: error: $*" >&2; exit 1; }
@@ -41,7 +44,7 @@ as_root() {
 
 install_packages() {
     local missing=()
-    for p in "${BUILD_PACKAGES[@]}"; do
+    for p in "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -132,15 +135,16 @@ fetch_juce() {
 }
 
 main() {
-    local do_apt=1
+    local do_apt=1 packages=("${BUILD_PACKAGES[@]}")
     for a in "$@"; do
         case "$a" in
             --no-apt) do_apt=0 ;;
-            -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+            --for-tests) packages+=("${TEST_PACKAGES[@]}") ;;
+            -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
             *) die "unknown option $a" ;;
         esac
     done
-    [ $do_apt = 1 ] && install_packages
+    [ $do_apt = 1 ] && install_packages "${packages[@]}"
     fetch_juce
     apply_juce_patches
     echo "$JUCE_DIR"

@@ -14,7 +14,9 @@ absolute() { case "$1" in /*) echo "$1" ;; *) echo "$here/$1" ;; esac; }
 
 scripts/bootstrap.sh >/dev/null
 cmake --preset release
-cmake --build --preset release --target VornelleFilters_All vornelle-host VornelleFilters_VST3_Presets
+# Everything the installed components hold: each bundle with its presets, and the app.
+cmake --build --preset release --target VornelleFilters_All vornelle-host \
+    VornelleFilters_VST3_Presets VornelleFilters_LV2_Presets
 for component in vst3 lv2 standalone; do
     cmake --install build/release --component "$component"
 done

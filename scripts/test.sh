@@ -11,7 +11,7 @@ preset=${VORNELLE_PRESET:-release}
 # The tests are independent of each other and of how busy the machine is.
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
-scripts/bootstrap.sh >/dev/null
+scripts/bootstrap.sh --for-tests >/dev/null
 cmake --preset "$preset"
 cmake --build --preset "$preset"
 ctest --preset "$preset" "$@"

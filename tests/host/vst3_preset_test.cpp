@@ -28,6 +28,9 @@ PresetFile presetFor (const FactorySound& sound)
 
 class Vst3Presets : public ModuleTest {};
 
+// A host sees a loaded preset through the controller: the values it reads back there
+// are the preset's, and it is asked to re-read them (Ardour is not asked: it reads them
+// back by itself, and asking from within setComponentState deadlocks Ardour 7.3).
 TEST_F (Vst3Presets, EachFileHoldsTheListedValues)
 {
     for (const auto& sound : factorySounds())
@@ -36,7 +39,12 @@ TEST_F (Vst3Presets, EachFileHoldsTheListedValues)
         auto plugin = newInstance();
         const auto preset = presetFor (sound);
         EXPECT_EQ (preset.classId, plugin->componentClass().cidHex());
+        const auto restartsBefore = plugin->restartsAskedFor().size();
         loadPresetFile (*plugin, preset);
+        const auto restarts = plugin->restartsAskedFor();
+        const auto toldToReread = std::any_of (restarts.begin() + (std::ptrdiff_t) restartsBefore, restarts.end(),
+                                               [] (auto flags) { return (flags & Steinberg::Vst::kParamValuesChanged) != 0; });
+        EXPECT_TRUE (toldToReread) << "the host was not told to re-read the parameter values";
 
         const auto saved = parameterValuesInState (plugin->saveState());
         ASSERT_TRUE (saved.has_value());
@@ -47,10 +55,21 @@ TEST_F (Vst3Presets, EachFileHoldsTheListedValues)
             ASSERT_EQ (saved->count (listed.name), 1u);
             const auto stored = std::stod (saved->at (listed.name));
             const auto parameter = *plugin->parameterById (paramIdForStringId (listed.name));
+            const auto seenByHost = plugin->controller().getParamNormalized (parameter.id);
             if (parameter.stepCount > 0)
+            {
                 EXPECT_EQ (plugin->parameterText (parameter.id, stored / parameter.stepCount), listed.value);
+                EXPECT_EQ (plugin->parameterText (parameter.id, seenByHost), listed.value);
+            }
             else   // the plug-in holds single-precision values
-                EXPECT_NEAR (stored, std::stod (listed.value), 1e-6 * std::max (1.0, std::abs (std::stod (listed.value))));
+            {
+                const auto value = std::stod (listed.value);
+                const auto tolerance = 1e-6 * std::max (1.0, std::abs (value));
+                EXPECT_NEAR (stored, value, tolerance);
+                const auto listedNormalized = plugin->normalizedFromText (parameter.id, listed.value);
+                ASSERT_TRUE (listedNormalized.has_value());
+                EXPECT_NEAR (seenByHost, *listedNormalized, 1e-6);
+            }
         }
     }
 }

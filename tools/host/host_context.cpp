@@ -19,11 +19,23 @@ tresult PLUGIN_API HostContext::getName (Vst::String128 name)
 }
 
 // Nothing to record or automate: the host has no project, and it re-reads parameter
-// infos and values whenever it needs them anyway.
+// infos and values whenever it needs them anyway. Restart requests are only noted.
 tresult PLUGIN_API ComponentHandler::beginEdit (Vst::ParamID) { return kResultTrue; }
 tresult PLUGIN_API ComponentHandler::performEdit (Vst::ParamID, Vst::ParamValue) { return kResultTrue; }
 tresult PLUGIN_API ComponentHandler::endEdit (Vst::ParamID) { return kResultTrue; }
-tresult PLUGIN_API ComponentHandler::restartComponent (int32) { return kResultTrue; }
+
+tresult PLUGIN_API ComponentHandler::restartComponent (int32 flags)
+{
+    const std::lock_guard<std::mutex> hold (restartsLock);
+    restarts.push_back (flags);
+    return kResultTrue;
+}
+
+std::vector<int32> ComponentHandler::restartsAskedFor() const
+{
+    const std::lock_guard<std::mutex> hold (restartsLock);
+    return restarts;
+}
 
 tresult PLUGIN_API ComponentHandler::queryInterface (const TUID queriedIid, void** obj)
 {

@@ -66,6 +66,9 @@ public:
     Steinberg::Vst::IEditController& controller() const noexcept { return *controllerPtr; }
     bool controllerIsSeparate() const noexcept { return separateController; }
     bool isConnected() const noexcept { return connected; }
+    // What the controller has asked this host to re-read so far: the flags of each
+    // IComponentHandler::restartComponent call, in order.
+    std::vector<Steinberg::int32> restartsAskedFor() const { return handler.restartsAskedFor(); }
 
     std::vector<BusEntry> buses() const;                 // audio then event; inputs then outputs
     std::vector<ParameterEntry> parameters() const;      // in the controller's order

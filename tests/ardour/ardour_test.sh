@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Vornelle Filters in a real DAW: Debian 12's Ardour (7.3), driven headless by its Lua
+# session runner on the "None (Dummy)" audio backend, one plug-in format at a time.
+#   - the plug-in loads, with its controls under their display names;
+#   - every factory preset is listed and loads within a deadline (Ardour 7.3 used to
+#     freeze on it for good), and leaves the preset's values;
+#   - a preset file the module refuses leaves Ardour running with the previous values (VST3);
+#   - a session saved and reopened keeps its settings, and its export equals vornelle-host's
+#     render of the same input with the same settings, rate and block size, bit for bit;
+#   - an automation ramp on LP FREQ opens the band over the exported range.
+# Ardour's configuration, caches and HOME live in a scratch folder.
+#
+# Usage: ardour_test.sh vst3|lv2 PLUGIN_BUNDLE PRESETS VORNELLE_HOST VST3_BUNDLE LV2_URI
+#   PRESETS: the folder of .vstpreset files (vst3) or the LV2 preset bundle (lv2).
+#   VST3_BUNDLE: what vornelle-host renders with for the comparison.
+# Exit status 77 (ctest: skipped) when Ardour is not installed, except in CI.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../formats/test_lib.sh"
+
+format=$1
+bundle=$2
+presets=$3
+host=$4
+vst3_bundle=$5
+lv2_uri=$6
+
+if ! command -v ardour7-lua >/dev/null 2>&1; then
+    [ "${CI:-}" = true ] && die "ardour7-lua not installed: CI must run the Ardour tests (scripts/bootstrap.sh --for-tests)"
+    echo "skipped: ardour7-lua not installed (scripts/bootstrap.sh --for-tests installs Debian's ardour)"
+    exit 77
+fi
+need_tools perl timeout
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+
+# A busy machine slows Ardour down a lot, but a hang never ends: a step that shows no
+# progress for this long hangs. Once a step is done, Ardour gets this long to exit.
+quiet_limit=180
+exit_limit=60
+
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7/export" "$XDG_CACHE_HOME" "$scratch/vst3" "$scratch/lv2" "$scratch/out"
+cp "$here"/export/float.format "$here"/export/float.preset "$XDG_CONFIG_HOME/ardour7/export/"
+# Only the format under test is in reach: Ardour would list the other one under the same name.
+export VST3_PATH="$scratch/vst3" LV2_PATH="$scratch/lv2"
+
+# Ardour takes a scan-cache entry only when it is newer than the module by whole seconds:
+# copies dated a minute back are never mistaken for changed since the scan.
+copy_dated_back() {
+    cp -R "$1" "$2" || die "cannot copy $1"
+    find "$2/$(basename "$1")" -exec touch -h -d "@$(($(date +%s) - 60))" {} + || die "cannot date $2"
+}
+
+sounds_file="$scratch/sounds"
+"$host" presets --names >"$sounds_file" || die "vornelle-host presets --names failed"
+mapfile -t sounds <"$sounds_file"
+[ "${#sounds[@]}" -gt 0 ] || die "no factory sounds"
+
+case "$format" in
+    vst3)
+        plugin_type=VST3
+        plugin_id="Vornelle Filters"
+        copy_dated_back "$bundle" "$VST3_PATH"
+        preset_dir="$HOME/.vst3/presets/Tormi Lab/Vornelle Filters"
+        mkdir -p "$preset_dir"
+        cp "$presets"/*.vstpreset "$preset_dir/" || die "no .vstpreset files in $presets"
+        # The component state of a real preset cut to nothing: the module refuses it.
+        perl -e 'local $/; my $b = <STDIN>; my $list = unpack ("Q<", substr ($b, 40, 8));
+                 substr ($b, $list + 8 + 12, 8) = pack ("Q<", 0); print $b' \
+            <"$preset_dir/${sounds[0]}.vstpreset" >"$preset_dir/Refused.vstpreset"
+        # The scanner finds Ardour's libraries the way the ardour7-lua wrapper does.
+        LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
+            "$scanner" -f "$VST3_PATH/$(basename "$bundle")" >"$scratch/scan.log" 2>&1 \
+            || die "Ardour's VST3 scanner failed: $(tail -n 5 "$scratch/scan.log")"
+        ;;
+    lv2)
+        plugin_type=LV2
+        plugin_id=$lv2_uri
+        copy_dated_back "$bundle" "$LV2_PATH"
+        copy_dated_back "$presets" "$LV2_PATH"
+        ;;
+    *) die "format must be vst3 or lv2, not $format" ;;
+esac
+
+session="$scratch/session"
+# run_step STEP ARGS...: one ardour7-lua run, in a process group of its own; its "@ "
+# lines go to $scratch/STEP.out. Succeeds when the step said it was done, whatever
+# Ardour's exit status (7.3 can crash on its way out after the work is done). Each "@ "
+# line is progress: a run that shows none for $quiet_limit seconds hangs and is stopped.
+run_step() {
+    local step=$1 log="$scratch/$1.log" pid lines=0 seen last=$SECONDS outcome=
+    shift
+    setsid ardour7-lua "$here/session.lua" "$step" "$session" "$plugin_type" "$plugin_id" "$@" >"$log" 2>&1 &
+    pid=$!
+    children+=("$pid")
+    while [ -z "$outcome" ]; do
+        seen=$(grep -c '^@ ' "$log")
+        [ "$seen" != "$lines" ] && { lines=$seen; last=$SECONDS; }
+        if grep -qx "@ done $step" "$log"; then outcome=done
+        elif ! kill -0 "$pid" 2>/dev/null; then outcome=ended
+        elif [ $((SECONDS - last)) -gt "$quiet_limit" ]; then outcome=hung
+        else sleep 0.2
+        fi
+    done
+    # Done or not, the process goes: Ardour may linger on its way out.
+    wait_for "$exit_limit" bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL -- "-$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    sed -n 's/^@ //p' "$log" >"$scratch/$step.out"
+    case "$outcome" in
+        done) return 0 ;;
+        hung) echo "FAIL: Ardour showed no progress for $quiet_limit s in the step '$step'; stopped it" >&2 ;;
+        *) echo "FAIL: the step '$step' did not get through" >&2 ;;
+    esac
+    tail -n 15 "$log" >&2
+    return 1
+}
+
+# values TAG STEP: "LABEL VALUE" lines that step printed for TAG.
+values() { awk -F '|' -v tag="value $1" '$1 == tag { print $2 " " $3 }' "$scratch/$2.out"; }
+
+echo "== recording two seconds into a new session"
+run_step record "$scratch/out" || die "no session to test with"
+
+echo "== inserting the $plugin_type plug-in"
+run_step insert || die "Ardour cannot insert the plug-in"
+sed -n 's/^control //p' "$scratch/insert.out" >"$scratch/labels"
+cat "$scratch/labels"
+
+echo "== every factory preset, each within $quiet_limit s"
+preset_args=("${sounds[@]}")
+[ "$format" = vst3 ] && preset_args+=(bad Refused)
+if ! run_step presets "${preset_args[@]}"; then
+    hung=$(awk '$1 == "loading" { $1 = ""; name = substr ($0, 2) } $1 == "loaded" { name = "" } END { print name }' \
+           "$scratch/presets.out")
+    [ -n "$hung" ] && die "loading the preset \"$hung\" hangs Ardour"
+    die "Ardour did not get through the presets"
+fi
+cat "$scratch/presets.out"
+
+# Ardour's values are its own scale: VST3 controls are normalized (0..1), as the
+# controller reads them back; vornelle-host says which normalized value each sound's
+# setting has. LV2 parameters are not controls in Ardour; the exports below check them.
+if [ "$format" = vst3 ]; then
+    expected_controls="HP RES|LP RES|MOTION|DRIVE|WIDE|HP FREQ|LP FREQ|TIME|GAIN|MIX|TYPE|LFO|Bypass"
+    [ "$(paste -sd '|' "$scratch/labels")" = "$expected_controls" ] \
+        || fail "Ardour shows the controls $(paste -sd '|' "$scratch/labels"), not $expected_controls"
+else
+    [ "$(paste -sd '|' "$scratch/labels")" = "Free Wheeling|Enabled" ] \
+        || fail "Ardour shows the LV2 controls $(paste -sd '|' "$scratch/labels"), not its two ports"
+fi
+for sound in "${sounds[@]}"; do
+    grep -Fxq "listed $sound" "$scratch/presets.out" || fail "Ardour does not list the preset \"$sound\""
+    grep -Fxq "loaded true $sound" "$scratch/presets.out" || fail "Ardour did not load the preset \"$sound\""
+    [ "$format" = vst3 ] || continue
+    mapfile -t settings < <("$host" presets --json | perl -MJSON::PP -e '
+        my ($name) = @ARGV; local $/; my $list = decode_json (<STDIN>);
+        for my $s (@$list) { next unless $s->{name} eq $name;
+            print "$_=$s->{values}{$_}\n" for sort keys %{$s->{values}} }' "$sound")
+    "$host" param --plain "${settings[@]}" --bundle "$vst3_bundle" \
+        | perl -ne 'print "$1 $2\n" if /^(\S+(?: \S+)?)\s+0x[0-9A-F]+ normalized (\S+)/' >"$scratch/expected"
+    [ -s "$scratch/expected" ] || die "vornelle-host gave no normalized values for \"$sound\""
+    values "$sound" presets >"$scratch/actual"
+    while read -r line; do
+        label=${line% *}
+        want=${line##* }
+        got=$(awk -v l="$label" 'substr ($0, 1, length (l) + 1) == l " " { print substr ($0, length (l) + 2) }' "$scratch/actual")
+        perl -e 'exit (abs ($ARGV[0] - $ARGV[1]) <= 1e-6 ? 0 : 1)' "${got:-nan}" "$want" \
+            || fail "after \"$sound\", Ardour shows $label at ${got:-nothing}, not $want"
+    done <"$scratch/expected"
+done
+if [ "$format" = vst3 ]; then
+    grep -q "^refused-load" "$scratch/presets.out" || fail "Ardour never tried the refused preset"
+    diff <(values "${sounds[-1]}" presets) <(values Refused presets) >/dev/null \
+        || fail "a preset the module refuses changed the values: $(diff <(values "${sounds[-1]}" presets) <(values Refused presets))"
+fi
+
+# A preset with the LFO running, one control changed on top (VST3), saved and reopened.
+kept_sound="Phone Line"
+kept_settings=()
+host_settings=()
+if [ "$format" = vst3 ]; then
+    kept_settings=("MIX=0.75")
+    host_settings=(--set mix=0.75)
+fi
+echo "== \"$kept_sound\" ${kept_settings[*]} saved, reopened and exported"
+run_step keep "$kept_sound" "${kept_settings[@]}" || die "Ardour could not keep the settings"
+run_step export "$scratch/out" "LP FREQ" 0 1 || die "Ardour could not export"
+diff <(values kept keep) <(values reopened export) >/dev/null \
+    || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened export))"
+
+"$host" render "$scratch/out/dry.wav" "$scratch/out/host.wav" --preset "$kept_sound" "${host_settings[@]}" \
+    --rate 48000 --block 512 --float "$vst3_bundle" >"$scratch/render.log" 2>&1 \
+    || die "vornelle-host could not render the dry export: $(cat "$scratch/render.log")"
+perl "$here/wav_samples.pl" same "$scratch/out/wet.wav" "$scratch/out/host.wav" \
+    || fail "Ardour's export differs from vornelle-host's render of the same input and settings"
+
+rm -rf /tmp/ard/lastout; cp -r "$scratch/out" /tmp/ard/lastout
+finish

@@ -1,0 +1,244 @@
+-- One step of the Ardour tests, run by ardour7-lua (Ardour's headless Lua session
+-- runner) on the "None (Dummy)" audio backend:
+--
+--   ardour7-lua session.lua STEP SESSION_DIR FORMAT PLUGIN [ARGS...]
+--
+-- FORMAT is VST3 or LV2, PLUGIN the plug-in's name (VST3) or URI (LV2). Every result is
+-- a line that starts with "@ ", for ardour_test.sh to check; "@ done STEP" is the last,
+-- printed only when the step got through. Ardour 7.3 sometimes crashes on its way out
+-- after the work is done, so the caller judges by these lines, not by the exit status.
+--
+-- Steps:
+--   record FOLDER           a new session (48 kHz, 512-sample blocks) with a stereo track
+--                           holding two seconds recorded from the backend's noise
+--                           generator, exported as it plays into FOLDER/dry.wav
+--   insert                  the plug-in on that track: its controls, by label
+--   presets NAME...         the factory presets listed and loaded one by one, with the
+--                           values after each; then "bad NAME" loads a preset the module
+--                           refuses, when given
+--   keep PRESET LABEL=VALUE...
+--                           loads a preset, sets controls by label and saves the session
+--   export FOLDER LABEL LOW HIGH
+--                           reopens the session: the controls as saved, then two exports
+--                           of the recorded range into FOLDER: wet.wav as set, ramp.wav
+--                           with control LABEL automated from LOW to HIGH across the range
+local step, session_dir, format, plugin_id = arg[1], arg[2], arg[3], arg[4]
+local rate, block = 48000, 512
+local session_name = "vornelle"
+local export_preset = "7a1d0c52-5e2b-4f0e-9d6b-1f7e3c9a0b02"   -- tests/ardour/export/float.preset
+
+local function say (...)
+    local parts = { "@" }
+    for _, v in ipairs ({ ... }) do parts[#parts + 1] = tostring (v) end
+    print (table.concat (parts, " "))
+    io.stdout:flush()
+end
+
+local function fail (message)
+    say ("error", message)
+    os.exit (1)
+end
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+if not backend then fail ("the Dummy audio backend is missing") end
+backend:set_buffer_size (block)
+
+local function open_session()
+    if not load_session (session_dir, session_name) then fail ("cannot open the session in " .. session_dir) end
+end
+
+local function the_track()
+    local route = Session:route_by_name ("Input")
+    if route:isnil() or route:to_track():isnil() then fail ("the session has no track named Input") end
+    return route:to_track()
+end
+
+local function the_plugin_insert()
+    local processor = the_track():nth_plugin (0)
+    if processor:isnil() then fail ("the track holds no plug-in") end
+    return processor
+end
+
+-- Control inputs in Ardour's order: number (what set_processor_param takes) and label.
+local function controls (plugin)
+    local list = {}
+    local n = 0
+    for i = 0, plugin:parameter_count() - 1 do
+        if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
+            list[#list + 1] = { number = n, index = i, label = plugin:parameter_label (i) }
+            n = n + 1
+        end
+    end
+    return list
+end
+
+local function control_by_label (plugin, label)
+    for _, c in ipairs (controls (plugin)) do
+        if c.label == label then return c end
+    end
+    fail ("no control labelled " .. label)
+end
+
+local function say_values (processor, tag)
+    for _, c in ipairs (controls (processor:to_insert():plugin (0))) do
+        local value = ARDOUR.LuaAPI.get_processor_param (processor, c.number)
+        say ("value", tag .. "|" .. c.label .. "|" .. string.format ("%.9g", value))
+    end
+end
+
+local function plugin_type()
+    if format == "VST3" then return ARDOUR.PluginType.VST3 end
+    if format == "LV2" then return ARDOUR.PluginType.LV2 end
+    fail ("unknown format " .. tostring (format))
+end
+
+local function wait_until (what, seconds, condition)
+    local deadline = ARDOUR.LuaAPI.monotonic_time() + seconds * 1e6
+    while not condition() do
+        if ARDOUR.LuaAPI.monotonic_time() > deadline then fail (what .. " took longer than " .. seconds .. " s") end
+        ARDOUR.LuaAPI.usleep (10000)
+    end
+end
+
+local function the_region (track)
+    local found = {}
+    for region in track:playlist():region_list():iter() do found[#found + 1] = region end
+    if #found ~= 1 then fail ("the track holds " .. #found .. " regions, not one") end
+    return found[1]
+end
+
+local function export (folder, name, first, last)
+    local exporter = Session:simple_export()
+    exporter:set_folder (folder)
+    exporter:set_range (first, last)
+    if not exporter:set_preset (export_preset) then fail ("Ardour does not know the float WAV export preset") end
+    if not exporter:run_export() then fail ("the export of " .. name .. " failed") end
+    -- The preset names the file after its label; one export at a time, so rename it.
+    local written = ARDOUR.LuaAPI.build_filename (folder, "vornelle.wav")
+    local target = ARDOUR.LuaAPI.build_filename (folder, name .. ".wav")
+    if not os.rename (written, target) then fail ("the export of " .. name .. " wrote no " .. written) end
+    say ("exported", name, target)
+end
+
+-- Exports run from the session's start to the end of the recorded region.
+local function export_end (track)
+    local region = the_region (track)
+    return region:position():samples() + region:length():samples()
+end
+
+local steps = {}
+
+function steps.record (args)
+    backend:set_device_name ("Pink Noise")
+    if not create_session (session_dir, session_name, rate) then fail ("cannot create a session in " .. session_dir) end
+    local tracks = Session:new_audio_track (2, 2, nil, 1, "Input", ARDOUR.PresentationInfo.max_order,
+                                            ARDOUR.TrackMode.Normal, true)
+    local track = tracks:front()
+    track:rec_enable_control():set_value (1, PBD.GroupControlDisposition.NoGroup)
+    Session:maybe_enable_record (false)
+    Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+    wait_until ("recording two seconds", 120, function() return Session:transport_sample() >= 2 * rate end)
+    Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+    wait_until ("stopping the transport", 120, function() return Session:transport_stopped() end)
+    -- The butler turns the capture into a region after the transport has stopped.
+    wait_until ("the recorded region", 120, function() return not track:playlist():region_list():empty() end)
+    track:rec_enable_control():set_value (0, PBD.GroupControlDisposition.NoGroup)
+    Session:disable_record (false, false)
+    -- Ardour's fader fades in over its first cycles after a session opens; a second of
+    -- silence before the audio lets it open fully before anything reaches the export.
+    local region = the_region (track)
+    region:set_position (Temporal.timepos_t (rate))
+    say ("region", region:position():samples(), region:length():samples())
+    Session:save_state ("", false, false, false, false, false)
+    -- What the track puts out before any plug-in is on it: the input to compare with.
+    export (args[1], "dry", 0, export_end (track))
+end
+
+function steps.insert()
+    open_session()
+    local processor = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, plugin_type(), "")
+    if processor:isnil() then fail ("Ardour cannot find the " .. format .. " plug-in " .. plugin_id) end
+    the_track():add_processor_by_index (processor, 0, nil, true)
+    for _, c in ipairs (controls (processor:to_insert():plugin (0))) do say ("control", c.label) end
+    say_values (processor, "default")
+    Session:save_state ("", false, false, false, false, false)
+end
+
+function steps.presets (names)
+    open_session()
+    local processor = the_plugin_insert()
+    local plugin = processor:to_insert():plugin (0)
+    local listed = {}
+    for info in ARDOUR.LuaAPI.list_plugins():iter() do
+        if info.type == plugin_type() and (info.name == plugin_id or info.unique_id == plugin_id) then
+            for preset in info:get_presets():iter() do
+                listed[#listed + 1] = preset.label
+                say ("listed", preset.label)
+            end
+        end
+    end
+    if #listed == 0 then say ("listed nothing") end
+    for i, name in ipairs (names) do
+        local bad = name == "bad"
+        if bad then name = names[i + 1] end
+        local preset = plugin:preset_by_label (name)
+        if not preset or not preset.valid then
+            say ("missing", name)
+        else
+            -- The caller's deadline: a host that hangs here never prints "loaded".
+            say ("loading", name)
+            local ok = plugin:load_preset (preset)
+            say ((bad and "refused-load " or "loaded ") .. tostring (ok), name)
+            say_values (processor, name)
+        end
+        if bad then break end
+    end
+end
+
+function steps.keep (args)
+    open_session()
+    local processor = the_plugin_insert()
+    local plugin = processor:to_insert():plugin (0)
+    local preset = plugin:preset_by_label (args[1])
+    if not preset or not preset.valid then fail ("no preset " .. args[1]) end
+    if not plugin:load_preset (preset) then fail ("cannot load the preset " .. args[1]) end
+    for i = 2, #args do
+        local setting = args[i]
+        local label, value = setting:match ("^(.-)=(.*)$")
+        local c = control_by_label (plugin, label)
+        if not ARDOUR.LuaAPI.set_processor_param (processor, c.number, tonumber (value)) then
+            fail ("cannot set " .. label .. " to " .. value)
+        end
+    end
+    say_values (processor, "kept")
+    Session:save_state ("", false, false, false, false, false)
+end
+
+function steps.export (args)
+    local folder, label, low, high = args[1], args[2], tonumber (args[3]), tonumber (args[4])
+    open_session()
+    local processor = the_plugin_insert()
+    say_values (processor, "reopened")
+    local first, last = 0, export_end (the_track())
+
+    export (folder, "wet", first, last)
+
+    local c = control_by_label (processor:to_insert():plugin (0), label)
+    local list, control_list = ARDOUR.LuaAPI.plugin_automation (processor, c.number)
+    if list:isnil() then fail ("no automation for " .. label) end
+    control_list:add (Temporal.timepos_t (first), low, false, true)
+    control_list:add (Temporal.timepos_t (last), high, false, true)
+    local control = processor:to_automatable():automation_control (
+        Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, c.index), false)
+    if control:isnil() then fail ("no automation control for " .. label) end
+    control:set_automation_state (ARDOUR.AutoState.Play)
+    export (folder, "ramp", first, last)
+end
+
+local handler = steps[step]
+if not handler then fail ("unknown step " .. tostring (step)) end
+local rest = {}
+for i = 5, #arg do rest[#rest + 1] = arg[i] end
+handler (rest)
+close_session()
+say ("done", step)

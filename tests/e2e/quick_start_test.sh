@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The README's first command as a new user meets it: scripts/demo.sh run from a folder of
+# their own with an empty HOME, then what they get checked: both bundles and every VST3
+# and LV2 preset installed under that HOME, the dry demo and one file per factory sound
+# in ./vornelle-demo/, and no sound that came out equal to the dry file.
+#
+#   tests/e2e/quick_start_test.sh
+#
+# Run it from a clean clone: the demo builds in build/release there. VORNELLE_CACHE, when
+# set, points at an already fetched JUCE (the fetch is the only thing shared).
+set -uo pipefail
+repo=$(cd "$(dirname "$0")/../.." && pwd)
+. "$repo/tests/formats/test_lib.sh"
+
+home="$scratch/home"
+work="$scratch/work"
+mkdir -p "$home" "$work"
+
+echo "quick start: scripts/demo.sh with HOME=$home, from $work"
+(cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh") || die "scripts/demo.sh failed (status $?)"
+
+host="$repo/build/release/tools/host/vornelle-host"
+expect_executable "$host"
+mapfile -t sounds < <("$host" presets --names)
+[ "${#sounds[@]}" -ge 1 ] || die "vornelle-host lists no factory sounds"
+
+vst3="$home/.vst3/Vornelle Filters.vst3"
+expect_file "$vst3/Contents/x86_64-linux/Vornelle Filters.so"
+expect_file "$vst3/Contents/Resources/moduleinfo.json"
+lv2="$home/.lv2/Vornelle Filters.lv2"
+expect_file "$lv2/manifest.ttl"
+expect_file "$lv2/libVornelle Filters.so"
+expect_executable "$home/.local/bin/vornelle-filters"
+
+vst3_presets="$home/.vst3/presets/Tormi Lab/Vornelle Filters"
+lv2_presets="$home/.lv2/Vornelle Filters Presets.lv2"
+expect_file "$lv2_presets/manifest.ttl"
+installed_labels=$(preset_bundle_labels "$lv2_presets" 2>/dev/null)
+for sound in "${sounds[@]}"; do
+    expect_file "$vst3_presets/$sound.vstpreset"
+    grep -Fxq -- "$sound" <<<"$installed_labels" || fail "the LV2 preset bundle lacks \"$sound\""
+done
+vst3_count=$(find "$vst3_presets" -name '*.vstpreset' 2>/dev/null | wc -l)
+[ "$vst3_count" = "${#sounds[@]}" ] || fail "$vst3_count VST3 presets installed for ${#sounds[@]} sounds"
+lv2_count=$(grep -c . <<<"$installed_labels")
+[ "$lv2_count" = "${#sounds[@]}" ] || fail "$lv2_count LV2 presets installed for ${#sounds[@]} sounds"
+
+demo="$work/vornelle-demo"
+dry="$demo/dry.wav"
+expect_file "$dry"
+for sound in "${sounds[@]}"; do
+    rendered="$demo/$sound.wav"
+    if [ ! -s "$rendered" ]; then
+        fail "no render of \"$sound\": $rendered"
+    elif cmp -s "$dry" "$rendered"; then
+        fail "\"$sound\" came out equal to the dry demo"
+    fi
+done
+rendered_count=$(find "$demo" -name '*.wav' ! -name dry.wav | wc -l)
+[ "$rendered_count" = "${#sounds[@]}" ] || fail "$rendered_count renders for ${#sounds[@]} sounds"
+
+finish
