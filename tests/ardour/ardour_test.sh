@@ -90,6 +90,7 @@ session="$scratch/session"
 run_step() {
     local step=$1 log="$scratch/$1.log" pid lines=0 seen last=$SECONDS outcome=
     shift
+    : >"$log"
     setsid ardour7-lua "$here/session.lua" "$step" "$session" "$plugin_type" "$plugin_id" "$@" >"$log" 2>&1 &
     pid=$!
     children+=("$pid")
@@ -102,8 +103,10 @@ run_step() {
         else sleep 0.2
         fi
     done
-    # Done or not, the process goes: Ardour may linger on its way out.
-    wait_for "$exit_limit" bash -c "! kill -0 $pid 2>/dev/null" || kill -KILL -- "-$pid" 2>/dev/null
+    # Done or not, the process goes: Ardour may linger on its way out; a hung one goes now.
+    if [ "$outcome" = hung ] || ! wait_for "$exit_limit" bash -c "! kill -0 $pid 2>/dev/null"; then
+        kill -KILL -- "-$pid" 2>/dev/null
+    fi
     wait "$pid" 2>/dev/null
     sed -n 's/^@ //p' "$log" >"$scratch/$step.out"
     case "$outcome" in
@@ -139,26 +142,48 @@ cat "$scratch/presets.out"
 
 # Ardour's values are its own scale: VST3 controls are normalized (0..1), as the
 # controller reads them back; vornelle-host says which normalized value each sound's
-# setting has. LV2 parameters are not controls in Ardour; the exports below check them.
+# setting has. Ardour shows LV2 parameters (patch properties) as controls too but does
+# not read their values back: the state the plug-in saves after each load must be the
+# preset's own.
+ids=(hp_res lp_res motion drive wide hp_freq lp_freq time gain mix type resonator)
 if [ "$format" = vst3 ]; then
     expected_controls="HP RES|LP RES|MOTION|DRIVE|WIDE|HP FREQ|LP FREQ|TIME|GAIN|MIX|TYPE|LFO|Bypass"
-    [ "$(paste -sd '|' "$scratch/labels")" = "$expected_controls" ] \
-        || fail "Ardour shows the controls $(paste -sd '|' "$scratch/labels"), not $expected_controls"
+    mix_label="MIX" lp_label="LP FREQ" lp_ramp=(0 0.5 1)
 else
-    [ "$(paste -sd '|' "$scratch/labels")" = "Free Wheeling|Enabled" ] \
-        || fail "Ardour shows the LV2 controls $(paste -sd '|' "$scratch/labels"), not its two ports"
+    expected_controls=$(printf "property-$lv2_uri:%s\n" "${ids[@]}" | paste -sd '|')
+    # Ardour ramps a property in its units: 3 kHz is where the VST3 scale has its middle.
+    mix_label="property-$lv2_uri:mix" lp_label="property-$lv2_uri:lp_freq" lp_ramp=(200 3000 22000)
 fi
+[ "$(paste -sd '|' "$scratch/labels")" = "$expected_controls" ] \
+    || fail "Ardour shows the controls $(paste -sd '|' "$scratch/labels"), not $expected_controls"
+
+# state_string TTL: the plug-in's state in an LV2 preset file.
+state_string() { sed -n 's/.*:StateString> "\(.*\)"$/\1/p' "$1"; }
+factory_preset_file() { grep -l -F "rdfs:label \"$1\" ;" "$presets"/*.ttl | head -n 1; }
+# saved_state TAG STEP: the state that step had the plug-in save as a preset for TAG.
+saved_state() {
+    local file
+    file=$(awk -F '|' -v tag="state-of $1" '$1 == tag { sub (/^file:\/\//, "", $2); print $2 }' "$scratch/$2.out")
+    [ -f "$file" ] && state_string "$file"
+}
+
 for sound in "${sounds[@]}"; do
     grep -Fxq "listed $sound" "$scratch/presets.out" || fail "Ardour does not list the preset \"$sound\""
     grep -Fxq "loaded true $sound" "$scratch/presets.out" || fail "Ardour did not load the preset \"$sound\""
-    [ "$format" = vst3 ] || continue
+    if [ "$format" = lv2 ]; then
+        factory=$(state_string "$(factory_preset_file "$sound")")
+        [ -n "$factory" ] || die "no state in the factory preset \"$sound\""
+        [ "$(saved_state "$sound" presets)" = "$factory" ] \
+            || fail "after \"$sound\", the plug-in in Ardour saves a state other than the preset's"
+        continue
+    fi
     mapfile -t settings < <("$host" presets --json | perl -MJSON::PP -e '
         my ($name) = @ARGV; local $/; my $list = decode_json (<STDIN>);
         for my $s (@$list) { next unless $s->{name} eq $name;
             print "$_=$s->{values}{$_}\n" for sort keys %{$s->{values}} }' "$sound")
     "$host" param --plain "${settings[@]}" --bundle "$vst3_bundle" \
         | perl -ne 'print "$1 $2\n" if /^(\S+(?: \S+)?)\s+0x[0-9A-F]+ normalized (\S+)/' >"$scratch/expected"
-    [ -s "$scratch/expected" ] || die "vornelle-host gave no normalized values for \"$sound\""
+    [ "$(grep -c . "$scratch/expected")" = "${#ids[@]}" ] || die "vornelle-host gave no normalized values for \"$sound\""
     values "$sound" presets >"$scratch/actual"
     while read -r line; do
         label=${line% *}
@@ -174,25 +199,42 @@ if [ "$format" = vst3 ]; then
         || fail "a preset the module refuses changed the values: $(diff <(values "${sounds[-1]}" presets) <(values Refused presets))"
 fi
 
-# A preset with the LFO running, one control changed on top (VST3), saved and reopened.
+# A preset and one control changed on top, saved and reopened. Its settings leave the
+# chain at rest on silence and have no motion: Ardour runs a plug-in all the time, also
+# while the transport stands and before an export, so a fresh render can match it bit
+# for bit only where that idle time leaves no trace (the LFO runs freely, and shapes with
+# an offset charge the filters on silence).
 kept_sound="Phone Line"
-kept_settings=()
-host_settings=()
+echo "== \"$kept_sound\" with $mix_label at 0.75 saved, reopened and exported"
+run_step keep "$kept_sound" "$mix_label=0.75" || die "Ardour could not keep the settings"
+run_step export "$scratch/out" "$lp_label" "${lp_ramp[@]}" || die "Ardour could not export"
 if [ "$format" = vst3 ]; then
-    kept_settings=("MIX=0.75")
-    host_settings=(--set mix=0.75)
+    diff <(values kept keep) <(values reopened export) >/dev/null \
+        || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened export))"
+else
+    kept=$(saved_state kept keep)
+    [ -n "$kept" ] && [ "$kept" = "$(saved_state reopened export)" ] \
+        || fail "the plug-in in the reopened session saves another state than before"
+    [ "$kept" != "$(state_string "$(factory_preset_file "$kept_sound")")" ] \
+        || fail "setting $mix_label changed nothing in the plug-in's state"
 fi
-echo "== \"$kept_sound\" ${kept_settings[*]} saved, reopened and exported"
-run_step keep "$kept_sound" "${kept_settings[@]}" || die "Ardour could not keep the settings"
-run_step export "$scratch/out" "LP FREQ" 0 1 || die "Ardour could not export"
-diff <(values kept keep) <(values reopened export) >/dev/null \
-    || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened export))"
 
-"$host" render "$scratch/out/dry.wav" "$scratch/out/host.wav" --preset "$kept_sound" "${host_settings[@]}" \
+"$host" render "$scratch/out/dry.wav" "$scratch/out/host.wav" --preset "$kept_sound" --set mix=0.75 \
     --rate 48000 --block 512 --float "$vst3_bundle" >"$scratch/render.log" 2>&1 \
     || die "vornelle-host could not render the dry export: $(cat "$scratch/render.log")"
 perl "$here/wav_samples.pl" same "$scratch/out/wet.wav" "$scratch/out/host.wav" \
     || fail "Ardour's export differs from vornelle-host's render of the same input and settings"
 
-rm -rf /tmp/ard/lastout; cp -r "$scratch/out" /tmp/ard/lastout
+# LP FREQ automated from closed to open across the export: the audio (after the second
+# of silence) grows brighter from quarter to quarter, starts darker than the same
+# settings without the ramp and ends brighter. Above about 5.6 kHz at 48 kHz the cutoff
+# no longer moves, so the last quarters may level off.
+read -r -a ramp < <(perl "$here/wav_samples.pl" change "$scratch/out/ramp.wav" 4 48000)
+read -r -a fixed < <(perl "$here/wav_samples.pl" change "$scratch/out/wet.wav" 4 48000)
+echo "brightness by quarter (dBFS) with the LP FREQ ramp: ${ramp[*]}; without: ${fixed[*]}"
+perl -e 'my @r = @ARGV[0 .. 3]; my @f = @ARGV[4 .. 7];
+         for (1 .. 3) { exit 1 if $r[$_] < $r[$_ - 1] - 1 }
+         exit ($r[3] > $r[0] + 6 && $r[0] < $f[0] - 1 && $r[3] > $f[3] + 1 ? 0 : 1)' -- "${ramp[@]}" "${fixed[@]}" \
+    || fail "the band does not open along the LP FREQ ramp"
+
 finish

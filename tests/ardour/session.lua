@@ -18,10 +18,10 @@
 --                           refuses, when given
 --   keep PRESET LABEL=VALUE...
 --                           loads a preset, sets controls by label and saves the session
---   export FOLDER LABEL LOW HIGH
+--   export FOLDER LABEL LOW MIDDLE HIGH
 --                           reopens the session: the controls as saved, then two exports
---                           of the recorded range into FOLDER: wet.wav as set, ramp.wav
---                           with control LABEL automated from LOW to HIGH across the range
+--                           into FOLDER: wet.wav as set, ramp.wav with control LABEL
+--                           automated from LOW through MIDDLE to HIGH across the audio
 local step, session_dir, format, plugin_id = arg[1], arg[2], arg[3], arg[4]
 local rate, block = 48000, 512
 local session_name = "vornelle"
@@ -59,31 +59,46 @@ local function the_plugin_insert()
     return processor
 end
 
--- Control inputs in Ardour's order: number (what set_processor_param takes) and label.
-local function controls (plugin)
+-- The plug-in's automatable controls as Ardour shows them, in its order: VST3 parameters
+-- under their titles, LV2 parameters (patch properties) under "property-URI". Ardour's
+-- own hidden ports (LV2 "enabled", "freeWheeling") are left out.
+local function controls (processor)
+    local automatable = processor:to_automatable()
     local list = {}
-    local n = 0
-    for i = 0, plugin:parameter_count() - 1 do
-        if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
-            list[#list + 1] = { number = n, index = i, label = plugin:parameter_label (i) }
-            n = n + 1
+    for parameter in automatable:all_automatable_params():iter() do
+        local control = automatable:automation_control (parameter, false)
+        if not control:isnil() then
+            local label = control:name()
+            -- Ardour's Lua has no name for the property automation type.
+            if (parameter:type() == ARDOUR.AutomationType.PluginAutomation and label ~= "hidden")
+               or label:find ("^property%-") then
+                list[#list + 1] = { label = label, control = control }
+            end
         end
     end
     return list
 end
 
-local function control_by_label (plugin, label)
-    for _, c in ipairs (controls (plugin)) do
-        if c.label == label then return c end
+local function control_by_label (processor, label)
+    for _, c in ipairs (controls (processor)) do
+        if c.label == label then return c.control end
     end
     fail ("no control labelled " .. label)
 end
 
+-- "value TAG|LABEL|VALUE" for each control: Ardour's value (for VST3 the normalized one).
 local function say_values (processor, tag)
-    for _, c in ipairs (controls (processor:to_insert():plugin (0))) do
-        local value = ARDOUR.LuaAPI.get_processor_param (processor, c.number)
-        say ("value", tag .. "|" .. c.label .. "|" .. string.format ("%.9g", value))
+    for _, c in ipairs (controls (processor)) do
+        say ("value", tag .. "|" .. c.label .. "|" .. string.format ("%.9g", c.control:get_value()))
     end
+end
+
+-- LV2 parameters are properties whose values Ardour does not read back: the state the
+-- plug-in saves, written as a user preset, tells them. "state-of TAG|URI".
+local function say_state (plugin, tag)
+    if format ~= "LV2" then return end
+    local saved = plugin:save_preset ("Check " .. tag)
+    say ("state-of", tag .. "|" .. (saved.valid and saved.uri or ""))
 end
 
 local function plugin_type()
@@ -159,7 +174,7 @@ function steps.insert()
     local processor = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, plugin_type(), "")
     if processor:isnil() then fail ("Ardour cannot find the " .. format .. " plug-in " .. plugin_id) end
     the_track():add_processor_by_index (processor, 0, nil, true)
-    for _, c in ipairs (controls (processor:to_insert():plugin (0))) do say ("control", c.label) end
+    for _, c in ipairs (controls (processor)) do say ("control", c.label) end
     say_values (processor, "default")
     Session:save_state ("", false, false, false, false, false)
 end
@@ -190,6 +205,7 @@ function steps.presets (names)
             local ok = plugin:load_preset (preset)
             say ((bad and "refused-load " or "loaded ") .. tostring (ok), name)
             say_values (processor, name)
+            say_state (plugin, name)
         end
         if bad then break end
     end
@@ -205,32 +221,33 @@ function steps.keep (args)
     for i = 2, #args do
         local setting = args[i]
         local label, value = setting:match ("^(.-)=(.*)$")
-        local c = control_by_label (plugin, label)
-        if not ARDOUR.LuaAPI.set_processor_param (processor, c.number, tonumber (value)) then
-            fail ("cannot set " .. label .. " to " .. value)
-        end
+        control_by_label (processor, label):set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
     end
+    -- An LV2 plug-in takes a property change with the next cycle it runs.
+    ARDOUR.LuaAPI.wait_for_process_callback (4, 10000)
     say_values (processor, "kept")
+    say_state (plugin, "kept")
     Session:save_state ("", false, false, false, false, false)
 end
 
 function steps.export (args)
-    local folder, label, low, high = args[1], args[2], tonumber (args[3]), tonumber (args[4])
+    local folder, label = args[1], args[2]
+    local low, middle, high = tonumber (args[3]), tonumber (args[4]), tonumber (args[5])
     open_session()
     local processor = the_plugin_insert()
     say_values (processor, "reopened")
+    say_state (processor:to_insert():plugin (0), "reopened")
     local first, last = 0, export_end (the_track())
 
     export (folder, "wet", first, last)
 
-    local c = control_by_label (processor:to_insert():plugin (0), label)
-    local list, control_list = ARDOUR.LuaAPI.plugin_automation (processor, c.number)
-    if list:isnil() then fail ("no automation for " .. label) end
-    control_list:add (Temporal.timepos_t (first), low, false, true)
-    control_list:add (Temporal.timepos_t (last), high, false, true)
-    local control = processor:to_automatable():automation_control (
-        Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, c.index), false)
-    if control:isnil() then fail ("no automation control for " .. label) end
+    local control = control_by_label (processor, label)
+    local ramp = control:alist()
+    if ramp:isnil() then fail ("no automation for " .. label) end
+    local audio = the_region (the_track()):position():samples()
+    ramp:add (Temporal.timepos_t (audio), low, false, true)
+    ramp:add (Temporal.timepos_t ((audio + last) // 2), middle, false, true)
+    ramp:add (Temporal.timepos_t (last), high, false, true)
     control:set_automation_state (ARDOUR.AutoState.Play)
     export (folder, "ramp", first, last)
 end

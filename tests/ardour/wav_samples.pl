@@ -3,8 +3,11 @@
 # exports and vornelle-host's renders differ there), for the Ardour tests.
 #   wav_samples.pl same A.wav B.wav      status 0 when both hold the same channels, rate
 #                                        and sample bits; otherwise says where they part
-#   wav_samples.pl rms FILE.wav PARTS    the RMS level of each of PARTS equal stretches,
-#                                        in dBFS, both channels together, on one line
+#   wav_samples.pl change FILE.wav PARTS [SKIP]
+#                                        how bright each of PARTS equal stretches after
+#                                        the first SKIP frames is: the RMS level of the
+#                                        change from one sample to the next (a gentle
+#                                        high-pass), in dBFS, both channels, on one line
 use strict;
 use warnings;
 
@@ -56,20 +59,25 @@ if ($command eq 'same') {
             unpack ('f<', pack ('V', $x[$first])), unpack ('f<', pack ('V', $y[$first]));
     }
     exit (($first < 0 && @x == @y) ? 0 : 1);
-} elsif ($command eq 'rms') {
-    my ($path, $parts) = @ARGV;
+} elsif ($command eq 'change') {
+    my ($path, $parts, $skip) = @ARGV;
     my $wav = read_wav ($path);
+    my $c = $wav->{channels};
     my @samples = unpack ('f<*', $wav->{data});
-    my $frames = int (@samples / $wav->{channels});
-    my $per_part = int ($frames / $parts) * $wav->{channels};
+    splice (@samples, 0, ($skip // 0) * $c);
+    my $frames = int (@samples / $c);
+    my $per_part = int ($frames / $parts) * $c;
     my @levels;
     for my $p (0 .. $parts - 1) {
         my $sum = 0;
-        $sum += $_ * $_ for @samples[$p * $per_part .. ($p + 1) * $per_part - 1];
+        for my $i (($p * $per_part || $c) .. ($p + 1) * $per_part - 1) {
+            my $change = $samples[$i] - $samples[$i - $c];
+            $sum += $change * $change;
+        }
         my $rms = sqrt ($sum / $per_part);
         push @levels, $rms > 0 ? sprintf ('%.2f', 20 * log ($rms) / log (10)) : '-inf';
     }
     print "@levels\n";
 } else {
-    die "usage: wav_samples.pl same A.wav B.wav | rms FILE.wav PARTS\n";
+    die "usage: wav_samples.pl same A.wav B.wav | change FILE.wav PARTS [SKIP]\n";
 }
