@@ -6,15 +6,27 @@
 #
 #   tests/e2e/quick_start_test.sh
 #
-# Run it from a clean clone: the demo builds in build/release there. VORNELLE_CACHE, when
-# set, points at an already fetched JUCE (the fetch is the only thing shared).
+# Run it from a clean clone: the demo builds in build/release there. The only thing it
+# shares with the caller is the JUCE source the bootstrap fetched (VORNELLE_CACHE, by
+# default the caller's ~/.cache/vornelle), and the packages the machine has.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 . "$repo/tests/formats/test_lib.sh"
+export VORNELLE_CACHE=${VORNELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vornelle}
 
 home="$scratch/home"
 work="$scratch/work"
 mkdir -p "$home" "$work"
+
+# A build tree keeps the install prefix its first configure chose, the HOME of that
+# moment. In a work tree built before, the demo must choose its own (the empty HOME), and
+# the next configure after it the caller's again: that HOME goes with the scratch folder.
+forget_prefix() {
+    local cache="$repo/build/release/CMakeCache.txt"
+    [ ! -f "$cache" ] || perl -0pi -e 's{(?://[^\n]*\n)*CMAKE_INSTALL_PREFIX:PATH=[^\n]*\n}{}' "$cache"
+}
+trap 'forget_prefix; cleanup' EXIT
+forget_prefix
 
 echo "quick start: scripts/demo.sh with HOME=$home, from $work"
 (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh") || die "scripts/demo.sh failed (status $?)"
