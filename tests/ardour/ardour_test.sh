@@ -66,8 +66,9 @@ case "$format" in
         cp "$presets"/*.vstpreset "$preset_dir/" || die "no .vstpreset files in $presets"
         # The component state of a real preset cut to nothing: the module refuses it.
         perl -e 'local $/; my $b = <STDIN>; my $list = unpack ("Q<", substr ($b, 40, 8));
+                 die "the first chunk is not the component state\n" unless substr ($b, $list + 8, 4) eq "Comp";
                  substr ($b, $list + 8 + 12, 8) = pack ("Q<", 0); print $b' \
-            <"$preset_dir/${sounds[0]}.vstpreset" >"$preset_dir/Refused.vstpreset"
+            <"$preset_dir/${sounds[0]}.vstpreset" >"$preset_dir/Refused.vstpreset" || die "cannot make the refused preset"
         # The scanner finds Ardour's libraries the way the ardour7-lua wrapper does.
         LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH} \
             "$scanner" -f "$VST3_PATH/$(basename "$bundle")" >"$scratch/scan.log" 2>&1 \
@@ -98,25 +99,34 @@ run_step() {
         seen=$(grep -c '^@ ' "$log")
         [ "$seen" != "$lines" ] && { lines=$seen; last=$SECONDS; }
         if grep -qx "@ done $step" "$log"; then outcome=done
-        elif ! kill -0 "$pid" 2>/dev/null; then outcome=ended
+        elif ! running "$pid"; then
+            # It may have said it was done just before it went.
+            if grep -qx "@ done $step" "$log"; then outcome=done; else outcome=ended; fi
         elif [ $((SECONDS - last)) -gt "$quiet_limit" ]; then outcome=hung
         else sleep 0.2
         fi
     done
     # Done or not, the process goes: Ardour may linger on its way out; a hung one goes now.
-    if [ "$outcome" = hung ] || ! wait_for "$exit_limit" bash -c "! kill -0 $pid 2>/dev/null"; then
-        kill -KILL -- "-$pid" 2>/dev/null
+    if [ "$outcome" = hung ] || ! wait_for "$exit_limit" gone "$pid"; then
+        running "$pid" && kill -KILL -- "-$pid" 2>/dev/null
     fi
     wait "$pid" 2>/dev/null
+    children=()   # reaped: its number may go to another process now
     sed -n 's/^@ //p' "$log" >"$scratch/$step.out"
+    step_outcome=$outcome
     case "$outcome" in
         done) return 0 ;;
         hung) echo "FAIL: Ardour showed no progress for $quiet_limit s in the step '$step'; stopped it" >&2 ;;
-        *) echo "FAIL: the step '$step' did not get through" >&2 ;;
+        *) echo "FAIL: the step '$step' did not get through (Ardour ended without finishing it)" >&2 ;;
     esac
     tail -n 15 "$log" >&2
     return 1
 }
+
+# running PID: the step's process is still one of this shell's unfinished jobs (a number
+# the shell has not reaped cannot belong to anyone else).
+running() { [ -n "$(jobs -pr | grep -x "$1")" ]; }
+gone() { ! running "$1"; }
 
 # values TAG STEP: "LABEL VALUE" lines that step printed for TAG.
 values() { awk -F '|' -v tag="value $1" '$1 == tag { print $2 " " $3 }' "$scratch/$2.out"; }
@@ -135,7 +145,8 @@ preset_args=("${sounds[@]}")
 if ! run_step presets "${preset_args[@]}"; then
     hung=$(awk '$1 == "loading" { $1 = ""; name = substr ($0, 2) } $1 == "loaded" { name = "" } END { print name }' \
            "$scratch/presets.out")
-    [ -n "$hung" ] && die "loading the preset \"$hung\" hangs Ardour"
+    if [ -n "$hung" ] && [ "$step_outcome" = hung ]; then die "loading the preset \"$hung\" hangs Ardour"; fi
+    [ -n "$hung" ] && die "Ardour ended while loading the preset \"$hung\""
     die "Ardour did not get through the presets"
 fi
 cat "$scratch/presets.out"
@@ -181,6 +192,7 @@ for sound in "${sounds[@]}"; do
         my ($name) = @ARGV; local $/; my $list = decode_json (<STDIN>);
         for my $s (@$list) { next unless $s->{name} eq $name;
             print "$_=$s->{values}{$_}\n" for sort keys %{$s->{values}} }' "$sound")
+    [ "${#settings[@]}" = "${#ids[@]}" ] || die "vornelle-host presets --json lists ${#settings[@]} values for \"$sound\""
     "$host" param --plain "${settings[@]}" --bundle "$vst3_bundle" \
         | perl -ne 'print "$1 $2\n" if /^(\S+(?: \S+)?)\s+0x[0-9A-F]+ normalized (\S+)/' >"$scratch/expected"
     [ "$(grep -c . "$scratch/expected")" = "${#ids[@]}" ] || die "vornelle-host gave no normalized values for \"$sound\""
@@ -193,8 +205,13 @@ for sound in "${sounds[@]}"; do
             || fail "after \"$sound\", Ardour shows $label at ${got:-nothing}, not $want"
     done <"$scratch/expected"
 done
+# Ardour 7.3 reports the refused preset as loaded (its load_preset does not look at the
+# module's answer), so what is checked is that the values stay those of the sound loaded
+# before it, the last one, and do not become those of the sound the file was made from.
 if [ "$format" = vst3 ]; then
     grep -q "^refused-load" "$scratch/presets.out" || fail "Ardour never tried the refused preset"
+    ! diff <(values "${sounds[0]}" presets) <(values "${sounds[-1]}" presets) >/dev/null \
+        || die "\"${sounds[0]}\" and \"${sounds[-1]}\" have the same values: the refused preset proves nothing"
     diff <(values "${sounds[-1]}" presets) <(values Refused presets) >/dev/null \
         || fail "a preset the module refuses changed the values: $(diff <(values "${sounds[-1]}" presets) <(values Refused presets))"
 fi
@@ -218,6 +235,14 @@ else
     [ "$kept" != "$(state_string "$(factory_preset_file "$kept_sound")")" ] \
         || fail "setting $mix_label changed nothing in the plug-in's state"
 fi
+
+# The recording must hold sound, and the plug-in must change it: silence would pass the
+# comparison below untouched.
+region_frames=$(awk '$1 == "region" { print $3 }' "$scratch/record.out")
+[ "${region_frames:-0}" -ge $((2 * 48000)) ] || fail "the recorded region holds ${region_frames:-no} frames, not two seconds"
+read -r dry_level < <(perl "$here/wav_samples.pl" change "$scratch/out/dry.wav" 1 48000)
+perl -e 'exit ($ARGV[0] > -60 ? 0 : 1)' -- "$dry_level" || die "the recorded input is silent (${dry_level} dBFS)"
+! cmp -s "$scratch/out/dry.wav" "$scratch/out/wet.wav" || fail "the export with the plug-in equals the dry one"
 
 "$host" render "$scratch/out/dry.wav" "$scratch/out/host.wav" --preset "$kept_sound" --set mix=0.75 \
     --rate 48000 --block 512 --float "$vst3_bundle" >"$scratch/render.log" 2>&1 \

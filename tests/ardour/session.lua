@@ -224,7 +224,7 @@ function steps.keep (args)
         control_by_label (processor, label):set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
     end
     -- An LV2 plug-in takes a property change with the next cycle it runs.
-    ARDOUR.LuaAPI.wait_for_process_callback (4, 10000)
+    if not ARDOUR.LuaAPI.wait_for_process_callback (4, 120000) then fail ("the engine stood still") end
     say_values (processor, "kept")
     say_state (plugin, "kept")
     Session:save_state ("", false, false, false, false, false)

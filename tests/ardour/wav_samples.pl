@@ -44,6 +44,7 @@ if ($command eq 'same') {
         unless $a->{channels} == $b->{channels} && $a->{rate} == $b->{rate};
     my @x = unpack ('V*', $a->{data});
     my @y = unpack ('V*', $b->{data});
+    die "$a->{path} holds no samples\n" unless @x;
     printf "%d and %d frames differ in length\n", @x / $a->{channels}, @y / $b->{channels} if @x != @y;
     my $frames = (@x < @y ? @x : @y) / $a->{channels};
     my ($first, $count) = (-1, 0);

@@ -28,15 +28,32 @@ PresetFile presetFor (const FactorySound& sound)
 
 class Vst3Presets : public ModuleTest {};
 
+// The name the host gives the plug-ins it creates meanwhile (IHostApplication::getName).
+struct ScopedHostName
+{
+    explicit ScopedHostName (const std::string& name) { hostContext().setName (name); }
+    ~ScopedHostName() { hostContext().setName ("vornelle-host"); }
+};
+
 // A host sees a loaded preset through the controller: the values it reads back there
-// are the preset's, and it is asked to re-read them (Ardour is not asked: it reads them
-// back by itself, and asking from within setComponentState deadlocks Ardour 7.3).
+// are the preset's, and it is asked to re-read them. Ardour and Mixbus are not asked:
+// they read every value back by themselves after the load, and Ardour 7.3 deadlocks on
+// the request from within it.
 TEST_F (Vst3Presets, EachFileHoldsTheListedValues)
 {
+    const struct { const char* hostName; bool askedToReread; } hosts[] = {
+        { "vornelle-host", true },
+        { "Ardour", false },
+        { "Mixbus32C", false },
+    };
+    for (const auto& host : hosts)
     for (const auto& sound : factorySounds())
     {
-        SCOPED_TRACE (sound.name);
-        auto plugin = newInstance();
+        SCOPED_TRACE (std::string (host.hostName) + ": " + sound.name);
+        auto plugin = [&] {
+            const ScopedHostName named (host.hostName);
+            return newInstance();
+        }();
         const auto preset = presetFor (sound);
         EXPECT_EQ (preset.classId, plugin->componentClass().cidHex());
         const auto restartsBefore = plugin->restartsAskedFor().size();
@@ -44,7 +61,7 @@ TEST_F (Vst3Presets, EachFileHoldsTheListedValues)
         const auto restarts = plugin->restartsAskedFor();
         const auto toldToReread = std::any_of (restarts.begin() + (std::ptrdiff_t) restartsBefore, restarts.end(),
                                                [] (auto flags) { return (flags & Steinberg::Vst::kParamValuesChanged) != 0; });
-        EXPECT_TRUE (toldToReread) << "the host was not told to re-read the parameter values";
+        EXPECT_EQ (toldToReread, host.askedToReread);
 
         const auto saved = parameterValuesInState (plugin->saveState());
         ASSERT_TRUE (saved.has_value());

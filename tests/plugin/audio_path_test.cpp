@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if JUCE_INTEL
  #include <xmmintrin.h>
@@ -167,16 +168,38 @@ TEST_F (AudioPath, ParameterChangesTakeEffectAtTheNextBlockInOneStep)
 }
 
 #if JUCE_INTEL
-TEST_F (AudioPath, DenormalModeIsRestored)
+// Inside processBlock subnormals count as zero, whatever mode the host's thread is in:
+// subnormal input through running filters leaves exact zeros in the output and in the
+// filter memories (without that mode it would leave subnormals behind, slow ones). The
+// host's mode is given back afterwards.
+TEST_F (AudioPath, SubnormalsAreZeroInsideAndTheHostsModeIsRestored)
 {
+    set ("hp_freq", 100.0f);
+    set ("hp_res", 0.9f);
+    set ("lp_freq", 5000.0f);
+    set ("lp_res", 0.9f);
     const auto before = _mm_getcsr();
     _mm_setcsr (before & ~0x8040u); // flush-to-zero and denormals-are-zero off
     const auto cleared = _mm_getcsr();
     juce::AudioBuffer<float> buffer (2, 64);
-    buffer.clear();
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            buffer.setSample (c, n, (n % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::denorm_min() * (float) (n + 1));
     processor.processBlock (buffer, midi);
     EXPECT_EQ (_mm_getcsr(), cleared);
     _mm_setcsr (before);
+
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < buffer.getNumSamples(); ++n)
+            ASSERT_EQ (buffer.getSample (c, n), 0.0f) << "channel " << c << ", sample " << n;
+    const auto& state = processor.getDspState();
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (state.hpState[c].low, 0.0f);
+        EXPECT_EQ (state.hpState[c].band, 0.0f);
+        EXPECT_EQ (state.lpState[c].low, 0.0f);
+        EXPECT_EQ (state.lpState[c].band, 0.0f);
+    }
 }
 #endif
 

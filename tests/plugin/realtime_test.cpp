@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -23,9 +24,20 @@ thread_local int frees = 0;
 thread_local int locks = 0;
 } // namespace watch
 
+// Sanitizer runtimes intercept the allocator and the locks themselves; interposing again
+// would fight them. There only operator new and delete are counted.
+#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
+ #define VORNELLE_COUNT_LIBC 1
+#else
+ #define VORNELLE_COUNT_LIBC 0
+#endif
+
+// JUCE's HeapBlock (behind AudioBuffer and MemoryBlock) calls malloc, calloc, realloc and
+// free directly: those are counted where they are interposed, and operator new and
+// delete, which end in them, are counted there once.
 void* operator new (std::size_t size)
 {
-    if (watch::active)
+    if (! VORNELLE_COUNT_LIBC && watch::active)
         ++watch::allocations;
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -34,14 +46,14 @@ void* operator new (std::size_t size)
 void* operator new[] (std::size_t size) { return operator new (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (watch::active)
+    if (! VORNELLE_COUNT_LIBC && watch::active)
         ++watch::allocations;
     return std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
 void operator delete (void* p) noexcept
 {
-    if (p != nullptr && watch::active)
+    if (! VORNELLE_COUNT_LIBC && p != nullptr && watch::active)
         ++watch::frees;
     std::free (p);
 }
@@ -49,9 +61,43 @@ void operator delete[] (void* p) noexcept { operator delete (p); }
 void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
 void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
 
-// Sanitizer runtimes intercept these themselves; interposing again would fight them.
-#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
- #define VORNELLE_COUNT_LOCKS 1
+#if VORNELLE_COUNT_LIBC
+// glibc's own entry points, so that the interposed ones need no dlsym (which allocates).
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+extern "C" void __libc_free (void*);
+
+extern "C"
+{
+void* malloc (std::size_t size)
+{
+    if (watch::active)
+        ++watch::allocations;
+    return __libc_malloc (size);
+}
+void* calloc (std::size_t count, std::size_t size)
+{
+    if (watch::active)
+        ++watch::allocations;
+    return __libc_calloc (count, size);
+}
+void* realloc (void* p, std::size_t size)
+{
+    if (watch::active)
+        ++watch::allocations;
+    return __libc_realloc (p, size);
+}
+void free (void* p)
+{
+    if (p != nullptr && watch::active)
+        ++watch::frees;
+    __libc_free (p);
+}
+}
+#endif
+
+#if VORNELLE_COUNT_LIBC
 namespace
 {
 template <typename Function>
@@ -170,26 +216,43 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
     }
 }
 
-#if VORNELLE_COUNT_LOCKS
+#if VORNELLE_COUNT_LIBC
+// Guards against a watch that silently counts nothing: each way the audio thread could
+// reach the heap or a lock is seen, one at a time.
 TEST (RealTime, TheWatchSeesWhatItWatchesFor)
 {
-    // Guards against a watch that silently counts nothing.
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+        Counts expected;
+    };
     std::mutex mutex;
-    watch::allocations = watch::frees = watch::locks = 0;
-    watch::active = true;
-    {
-        std::lock_guard<std::mutex> lock (mutex);
-        auto* p = new int (3);
-        delete p;
-    }
     juce::CriticalSection section;
+    void* kept = nullptr;
+    const Case cases[] = {
+        { "new and delete", [] { delete new int (3); }, { 1, 1, 0 } },
+        { "a scratch AudioBuffer", [] { juce::AudioBuffer<float> scratch (2, 512); scratch.clear(); }, { 1, 1, 0 } },
+        { "a MemoryBlock", [] { juce::MemoryBlock block (64, true); }, { 1, 1, 0 } },
+        { "malloc", [&] { kept = std::malloc (16); }, { 1, 0, 0 } },
+        { "realloc", [&] { kept = std::realloc (kept, 4096); }, { 1, 0, 0 } },
+        { "free", [&] { std::free (kept); }, { 0, 1, 0 } },
+        { "calloc", [&] { kept = std::calloc (4, 4); }, { 1, 0, 0 } },
+        { "free after calloc", [&] { std::free (kept); }, { 0, 1, 0 } },
+        { "std::mutex", [&] { const std::lock_guard<std::mutex> lock (mutex); }, { 0, 0, 1 } },
+        { "CriticalSection", [&] { const juce::ScopedLock lock (section); }, { 0, 0, 1 } },
+    };
+    for (const auto& c : cases)
     {
-        const juce::ScopedLock lock (section);
+        SCOPED_TRACE (c.name);
+        watch::allocations = watch::frees = watch::locks = 0;
+        watch::active = true;
+        c.action();
+        watch::active = false;
+        EXPECT_EQ (watch::allocations, c.expected.allocations);
+        EXPECT_EQ (watch::frees, c.expected.frees);
+        EXPECT_EQ (watch::locks, c.expected.locks);
     }
-    watch::active = false;
-    EXPECT_EQ (watch::allocations, 1);
-    EXPECT_EQ (watch::frees, 1);
-    EXPECT_EQ (watch::locks, 2);
 }
 #endif
 } // namespace

@@ -5,6 +5,8 @@
 #include "plugin/processor.h"
 
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 
 namespace
@@ -111,10 +113,15 @@ TEST_F (State, FreshBlockLayout)
 
 TEST_F (State, RoundTripBringsEveryValueBack)
 {
-    processor.valueTreeState.getParameter ("gain")->setValueNotifyingHost (0.8f);
-    processor.valueTreeState.getParameter ("type")->setValueNotifyingHost (0.5f);
-    processor.valueTreeState.getParameter ("hp_freq")->setValueNotifyingHost (0.31f);
+    // Every parameter away from its default and from every other one, so that values
+    // restored into the wrong parameter cannot pass.
+    const float normalized[] = { 0.11f, 0.23f, 0.37f, 0.41f, 0.53f, 0.67f, 0.79f, 0.83f, 0.97f, 0.29f, 0.5f, 0.25f };
+    ASSERT_EQ (std::size (normalized), std::size (vornelle::ids::all));
+    for (size_t i = 0; i < std::size (normalized); ++i)
+        processor.valueTreeState.getParameter (vornelle::ids::all[i])->setValueNotifyingHost (normalized[i]);
     const auto before = allValues();
+    const std::set<float> distinct (before.begin(), before.end());
+    ASSERT_EQ (distinct.size(), before.size()) << "the fixture gives two parameters the same value";
     const auto block = save();
 
     changeEverything();
@@ -285,7 +292,8 @@ TEST_F (State, ValuesAreBroughtIntoRange)
     for (const auto& c : cases)
     {
         restoreXml (juce::String ("<PARAMETERS><PARAM id=\"") + c.id + "\" value=\"" + c.xmlValue + "\"/></PARAMETERS>");
-        EXPECT_NEAR (raw (c.id), c.expected, 0.051f) << c.id << " = " << c.xmlValue;
+        // Within a few units in the last place: a value off the step grid is far outside.
+        EXPECT_FLOAT_EQ (raw (c.id), c.expected) << c.id << " = " << c.xmlValue;
     }
 }
 

@@ -12,7 +12,9 @@
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <thread>
@@ -23,6 +25,20 @@ namespace
 namespace Vst = Steinberg::Vst;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// Waits until the condition holds; false when it still does not after a deadline far
+// beyond what a busy machine needs (it only ends a test that would otherwise hang).
+bool eventually (const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
 
 class Stress : public ::testing::Test
 {
@@ -97,16 +113,20 @@ TEST_F (Stress, WildBlockSizesRatesAndAutomation)
 
     const double rates[] = { 44100.0, 48000.0, 96000.0, 0.0, -48000.0, nan, 1.0e-30, 1.0, 8000.0, 1.0e9, 1.0e300 };
     const int maxBlock = 256;
+    int ratesRun = 0;
     for (const auto rate : rates)
     {
         try
         {
             plugin.startProcessing ({ rate, maxBlock, Vst::kRealtime });
         }
-        catch (const vhost::HostError&)
+        catch (const vhost::HostError& error)
         {
-            continue; // refusing an absurd rate is a fair answer; crashing is not
+            // Refusing an absurd rate is a fair answer, crashing is not; the usual ones run.
+            EXPECT_FALSE (rate >= 44100.0 && rate <= 96000.0) << rate << ": " << error.what();
+            continue;
         }
+        ++ratesRun;
 
         // 0, 1, ordinary, the prepared maximum and beyond it.
         const int sizes[] = { 0, 1, 2, 7, 64, maxBlock - 1, maxBlock, maxBlock + 1, 1000, 4096 };
@@ -115,6 +135,7 @@ TEST_F (Stress, WildBlockSizesRatesAndAutomation)
                 ASSERT_TRUE (driver.run (plugin, size)) << "rate " << rate << ", block " << size;
         plugin.stopProcessing();
     }
+    EXPECT_GE (ratesRun, 3);
 }
 
 TEST_F (Stress, StateAndControllerFromOtherThreadsWhileBlocksRun)
@@ -171,6 +192,7 @@ TEST_F (Stress, EditorOpenedAndClosedWhileTypeAndTargetAreAutomated)
     ASSERT_NE (targetId, 0u);
 
     std::atomic<bool> stop { false };
+    std::atomic<int> blocksDone { 0 };
     std::thread audio ([&] {
         vhost::ParameterChangeList changes;
         std::vector<float> left (128, 0.1f), right (128, -0.1f), outL (128), outR (128);
@@ -183,22 +205,28 @@ TEST_F (Stress, EditorOpenedAndClosedWhileTypeAndTargetAreAutomated)
             changes.addParameterData (typeId, index)->addPoint (0, (block % 7) / 6.0, point);
             changes.addParameterData (targetId, index)->addPoint (0, (block % 5) / 4.0, point);
             plugin.processStereoBlock (in, out, 128, &changes);
+            ++blocksDone;
         }
     });
 
+    // Each editor lives until the audio thread has run whole blocks with it open.
     int viewsCreated = 0;
+    bool blocksRanWithEachView = true;
     for (int i = 0; i < 30; ++i)
     {
         if (auto* view = plugin.controller().createView (Vst::ViewType::kEditor))
         {
             ++viewsCreated;
+            const auto before = blocksDone.load();
+            blocksRanWithEachView &= eventually ([&] { return blocksDone.load() >= before + 2; });
             view->release();
         }
     }
     stop = true;
     audio.join();
     plugin.stopProcessing();
-    EXPECT_GT (viewsCreated, 0);
+    EXPECT_EQ (viewsCreated, 30);
+    EXPECT_TRUE (blocksRanWithEachView) << "the audio thread stood still while an editor was open";
 }
 
 TEST_F (Stress, BypassHandsTheInputThroughUntouched)
@@ -239,6 +267,7 @@ TEST_F (Stress, ManyInstancesComeAndGoWhileOthersProcess)
 
     std::atomic<bool> stop { false };
     std::atomic<int> failures { 0 };
+    std::atomic<int> blocksDone[tracks] {};
     std::vector<BlockDriver> drivers;
     for (int t = 0; t < tracks; ++t)
     {
@@ -249,10 +278,15 @@ TEST_F (Stress, ManyInstancesComeAndGoWhileOthersProcess)
     for (int t = 0; t < tracks; ++t)
         audioThreads.emplace_back ([&, t] {
             while (! stop)
+            {
                 if (! drivers[(size_t) t].run (*running[(size_t) t], 256))
                     ++failures;
+                ++blocksDone[t];
+            }
         });
 
+    // The added instances live until every track has run whole blocks beside them.
+    bool tracksRanBesideEachRound = true;
     for (int i = 0; i < 40; ++i)
     {
         std::vector<std::unique_ptr<vhost::PluginInstance>> added;
@@ -262,6 +296,15 @@ TEST_F (Stress, ManyInstancesComeAndGoWhileOthersProcess)
             if (k % 2 == 0)
                 added.back()->startProcessing ({ 44100.0, 64, Vst::kRealtime });
         }
+        int before[tracks];
+        for (int t = 0; t < tracks; ++t)
+            before[t] = blocksDone[t].load();
+        tracksRanBesideEachRound &= eventually ([&] {
+            for (int t = 0; t < tracks; ++t)
+                if (blocksDone[t].load() < before[t] + 2)
+                    return false;
+            return true;
+        });
     }
 
     stop = true;
@@ -270,5 +313,6 @@ TEST_F (Stress, ManyInstancesComeAndGoWhileOthersProcess)
     for (auto& plugin : running)
         plugin->stopProcessing();
     EXPECT_EQ (failures.load(), 0);
+    EXPECT_TRUE (tracksRanBesideEachRound) << "a track stood still while instances came and went";
 }
 } // namespace

@@ -15,7 +15,7 @@ HostContext& hostContext()
 
 tresult PLUGIN_API HostContext::getName (Vst::String128 name)
 {
-    return Vst::StringConvert::convert ("vornelle-host", name) ? kResultTrue : kInternalError;
+    return Vst::StringConvert::convert (hostName, name) ? kResultTrue : kInternalError;
 }
 
 // Nothing to record or automate: the host has no project, and it re-reads parameter

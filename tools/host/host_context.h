@@ -7,6 +7,7 @@
 #include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 
@@ -16,6 +17,13 @@ class HostContext final : public Steinberg::Vst::HostApplication
 {
 public:
     Steinberg::tresult PLUGIN_API getName (Steinberg::Vst::String128 name) override;
+
+    // Plug-ins may treat hosts differently by name; tests stand in for other hosts.
+    // Set it only while no plug-in is being created.
+    void setName (const std::string& newName) { hostName = newName; }
+
+private:
+    std::string hostName = "vornelle-host";
 };
 
 class ComponentHandler final : public Steinberg::Vst::IComponentHandler
