@@ -42,7 +42,9 @@ TEST(MotionRate, FollowsTheExponentialLawAcrossTime)
         EXPECT_NEAR(block.lfoIncrement, c.hz * 2.0 * 3.14159265358979 / fs, 1e-6 * block.lfoIncrement)
             << "time " << c.time;
     }
-    EXPECT_NEAR(0.04 * std::sqrt(175.0), 0.529, 5e-4);
+    // The middle setting is about half a hertz.
+    const MotionBlock middle = setupMotionBlock(opaque(0.0f), 1.0f, fs, 0.0f);
+    EXPECT_NEAR(middle.lfoIncrement * fs / (2.0 * 3.14159265358979), 0.529, 5e-4);
 }
 
 TEST(MotionRate, TopRateAt44100IsOneCycleEvery6300Samples)

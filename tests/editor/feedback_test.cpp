@@ -1,8 +1,10 @@
 // The editor's reaction to type and target changes from any thread: one deferred refresh
 // per change on the message thread, nothing for other parameters, and safe closing.
 #include "editor_fixture.h"
+#include "plugin/parameter_ids.h"
 
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -201,13 +203,20 @@ TEST (EditorFeedback, RefreshesStillQueuedWhenTheWindowClosesDoNothing)
         setValue (open.processor, "resonator", 3.0f);
         setValue (open.processor, "type", 2.0f);
     });
+    const auto everyValue = [&] {
+        std::vector<float> values;
+        for (auto* id : vornelle::ids::all)
+            values.push_back (valueOf (open.processor, id));
+        return values;
+    };
+    const auto before = everyValue();
     open.editor.reset();
     open.inspect.reset();
     dispatchPendingMessages();
 
+    // The refreshes ran into nothing: no window, and no control's old value written back.
     EXPECT_EQ (open.processor.getActiveEditor(), nullptr);
-    EXPECT_FLOAT_EQ (valueOf (open.processor, "type"), 2.0f);
-    EXPECT_FLOAT_EQ (valueOf (open.processor, "resonator"), 3.0f);
+    EXPECT_EQ (everyValue(), before);
 }
 
 TEST (EditorFeedback, ManyEditorsComeAndGoWithoutTouchingTheProcessor)

@@ -76,6 +76,7 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         EXPECT_NE (result.exitCode, 0);
         EXPECT_NE (result.err.find (c.messagePart), std::string::npos) << result.err;
         EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        ASSERT_FALSE (result.err.empty());
         EXPECT_EQ (result.err.back(), '\n');
         EXPECT_EQ (folder.fileNames(), fixtures);
         EXPECT_EQ (fileBytes (folder / "in.wav"), inputBefore);
