@@ -1,10 +1,11 @@
 // libFuzzer target: arbitrary bytes as the component state stream a host stores in its
-// project, handed to the real module through IComponent::setState and the controller's
-// setComponentState. The module must survive it, keep every parameter on the 0..1 host
+// project (or XML text wrapped as the processor writes it, see state_input.h), handed to
+// the real module through IComponent::setState and the controller's setComponentState. The module must survive it, keep every parameter on the 0..1 host
 // scale, and still save and process afterwards.
 #include "host_error.h"
 #include "module_loader.h"
 #include "plugin_instance.h"
+#include "state_input.h"
 
 #include <cmath>
 #include <cstdint>
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     auto& plugin = instance();
     try
     {
-        plugin.loadState (std::vector<char> (data, data + size));
+        plugin.loadState (stateBytesFromFuzzInput (data, size));
     }
     catch (const vhost::HostError&)
     {

@@ -2,6 +2,7 @@
 // processor must not crash, every parameter must stay finite and in range, a save of
 // the result must restore to the same values, and the audio must stay within full scale.
 #include "plugin/processor.h"
+#include "state_input.h"
 
 #include <cmath>
 #include <cstdint>
@@ -38,22 +39,6 @@ std::vector<float> hostValues (VornelleFiltersAudioProcessor& p)
     return values;
 }
 
-// Half the inputs are taken as XML text and wrapped in a valid header, so the fuzzer
-// spends its time in the tree and value handling rather than on the magic number.
-juce::MemoryBlock asStateBlock (const std::uint8_t* data, size_t size)
-{
-    if (size == 0 || (data[0] & 1) == 0)
-        return { data, size };
-
-    juce::MemoryBlock block;
-    const auto textLength = (juce::uint32) (size - 1);
-    block.append ("\x56\x43\x32\x21", 4);
-    const juce::uint32 lengthLE = juce::ByteOrder::swapIfBigEndian (textLength);
-    block.append (&lengthLE, 4);
-    block.append (data + 1, size - 1);
-    block.append ("", 1);
-    return block;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
@@ -62,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         return -1;
 
     auto& p = processor();
-    const auto block = asStateBlock (data, size);
-    p.setStateInformation (block.getData(), (int) block.getSize());
+    const auto block = stateBytesFromFuzzInput (data, size);
+    p.setStateInformation (block.data(), (int) block.size());
     const auto restored = hostValues (p);
 
     juce::MemoryBlock saved;

@@ -6,6 +6,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+
 namespace vhost::test
 {
 namespace
@@ -78,6 +83,126 @@ TEST (AudioFiles, TwentyFourBitIsTheDefaultDepth)
     int bits = 0;
     readWav (folder / "out.wav", nullptr, &bits);
     EXPECT_EQ (bits, 24);
+}
+// A damaged or hostile header may claim any length; the reader sizes its buffer before
+// it reads a sample, so such a file is refused in one line instead.
+namespace lying
+{
+std::vector<char> encoded (const char* extension, bool lossless)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto original = distinctStereo (4410);
+    juce::MemoryBlock block;
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (formats.findFormatForFileExtension (extension)->createWriterFor (
+            stream.get(), 44100, 2, 16, {}, lossless ? 0 : 5));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (original, 0, original.getNumSamples());
+    }
+    const auto* data = static_cast<const char*> (block.getData());
+    return { data, data + block.getSize() };
+}
+
+size_t find (const std::vector<char>& bytes, const std::string& what, bool last = false)
+{
+    const auto at = last ? std::find_end (bytes.begin(), bytes.end(), what.begin(), what.end())
+                         : std::search (bytes.begin(), bytes.end(), what.begin(), what.end());
+    EXPECT_NE (at, bytes.end()) << what;
+    return (size_t) (at - bytes.begin());
+}
+
+void putBigEndian (std::vector<char>& bytes, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + (size_t) i] = (char) ((value >> (24 - 8 * i)) & 0xff);
+}
+
+void putLittleEndian (std::vector<char>& bytes, size_t at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
+}
+
+// An Ogg page's checksum (CRC-32, polynomial 0x04c11db7, MSB first, over the page with
+// the checksum field zeroed): libogg skips a page whose checksum does not match.
+void resealOggPage (std::vector<char>& bytes, size_t page)
+{
+    const auto segments = (size_t) (unsigned char) bytes[page + 26];
+    size_t length = 27 + segments;
+    for (size_t i = 0; i < segments; ++i)
+        length += (unsigned char) bytes[page + 27 + i];
+    putLittleEndian (bytes, page + 22, 0, 4);
+    std::uint32_t crc = 0;
+    for (size_t i = 0; i < length; ++i)
+    {
+        crc ^= (std::uint32_t) (unsigned char) bytes[page + i] << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    putLittleEndian (bytes, page + 22, crc, 4);
+}
+
+constexpr std::uint32_t hugeLength = 0x7FFFFFF0;
+} // namespace lying
+
+TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
+{
+    using namespace lying;
+    // Vorbis is decoded with libvorbisfile, which does not believe a last granule position
+    // past the packets it belongs to: that file still reads at about its real length.
+    struct Case { const char* extension; bool lossless; std::function<void (std::vector<char>&)> lie; bool refused = true; };
+    const Case cases[] = {
+        { ".wav", true, [] (auto& b) { putLittleEndian (b, find (b, "data") + 4, hugeLength, 4); } },
+        { ".aiff", true, [] (auto& b) {
+              putBigEndian (b, find (b, "COMM") + 10, hugeLength);   // frames, after the channel count
+              putBigEndian (b, find (b, "SSND") + 4, hugeLength); } },
+        { ".flac", true, [] (auto& b) {
+              // STREAMINFO's 36-bit total: the low 4 bits of byte 21, then bytes 22..25.
+              b[21] = (char) (b[21] & 0xf0);
+              putBigEndian (b, 22, hugeLength); } },
+        { ".ogg", false, [] (auto& b) {
+              const auto page = find (b, "OggS", true);   // the last page's granule position
+              auto resealed = b;
+              resealOggPage (resealed, page);
+              EXPECT_EQ (resealed, b) << "the checksum is not libogg's";
+              putLittleEndian (b, page + 6, hugeLength, 8);
+              resealOggPage (b, page); }, false },
+    };
+    ScratchFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.extension);
+        auto bytes = encoded (c.extension, c.lossless);
+        const auto good = folder / (std::string ("good") + c.extension);
+        std::ofstream (good, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
+        ASSERT_EQ (readAudioFile (good.string()).samples.getNumSamples(), 4410);
+
+        c.lie (bytes);
+        const auto damaged = folder / (std::string ("damaged") + c.extension);
+        std::ofstream (damaged, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
+        if (! c.refused)
+        {
+            // One Vorbis block (at most 4096 frames) of slack for the end it no longer trims.
+            EXPECT_LE (readAudioFile (damaged.string()).samples.getNumSamples(), 4410 + 4096);
+            continue;
+        }
+        try
+        {
+            const auto read = readAudioFile (damaged.string());
+            ADD_FAILURE() << "read " << read.samples.getNumSamples() << " frames from a file of " << bytes.size() << " bytes";
+        }
+        catch (const UsageError& error)
+        {
+            EXPECT_NE (std::string (error.what()).find ("claims"), std::string::npos) << error.what();
+        }
+
+        const auto result = runTool ({ "render", damaged.filename().string(), "out.wav" }, folder.path);
+        EXPECT_EQ (result.exitCode, 2) << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_FALSE (std::filesystem::exists (folder / "out.wav"));
+    }
 }
 } // namespace
 } // namespace vhost::test

@@ -5,6 +5,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,35 @@
 namespace vhost
 {
 namespace fs = std::filesystem;
+
+namespace
+{
+// The most sample frames a file of this many bytes can hold in the reader's format. A
+// header may claim any length, and the buffer is sized from it before a sample is read:
+// a 60-byte file must not get gigabytes. Uncompressed frames take their full size; a
+// FLAC frame holds at most 65535 samples per channel in at least 10 bytes, a Vorbis
+// packet at most 4096 new samples in at least a byte.
+std::uintmax_t mostFramesIn (const juce::AudioFormatReader& reader, std::uintmax_t fileBytes)
+{
+    const auto name = reader.getFormatName();
+    if (name == "FLAC file")
+        return fileBytes / 10 * 65535;
+    if (name == "Ogg-Vorbis file")
+        return fileBytes * 4096;
+    const auto bytesPerFrame = std::max (1u, reader.numChannels) * std::max (1u, reader.bitsPerSample / 8);
+    return fileBytes / bytesPerFrame;
+}
+
+void refuseLengthTheFileCannotHold (const juce::AudioFormatReader& reader, std::uintmax_t fileBytes,
+                                    const std::string& path)
+{
+    const auto claimed = (std::uintmax_t) std::max (reader.lengthInSamples, (juce::int64) 0);
+    if (claimed > mostFramesIn (reader, fileBytes))
+        throw UsageError ("damaged " + reader.getFormatName().toStdString() + ": its header claims "
+                          + std::to_string (claimed) + " sample frames, more than its " + std::to_string (fileBytes)
+                          + " bytes can hold: " + path);
+}
+} // namespace
 
 AudioFileData readAudioFile (const std::string& path)
 {
@@ -32,6 +63,7 @@ AudioFileData readAudioFile (const std::string& path)
 
     if (reader->lengthInSamples > std::numeric_limits<int>::max())
         throw UsageError ("input file is too long: " + path);
+    refuseLengthTheFileCannotHold (*reader, fs::file_size (path, error), path);
 
     AudioFileData data;
     data.sampleRate = reader->sampleRate;
