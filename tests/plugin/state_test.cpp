@@ -292,8 +292,8 @@ TEST_F (State, ValuesAreBroughtIntoRange)
     for (const auto& c : cases)
     {
         restoreXml (juce::String ("<PARAMETERS><PARAM id=\"") + c.id + "\" value=\"" + c.xmlValue + "\"/></PARAMETERS>");
-        // Within a few units in the last place: a value off the step grid is far outside.
-        EXPECT_FLOAT_EQ (raw (c.id), c.expected) << c.id << " = " << c.xmlValue;
+        // Exactly the value on the parameter's step grid, as a host reads it back.
+        EXPECT_EQ (raw (c.id), c.expected) << c.id << " = " << c.xmlValue;
     }
 }
 
