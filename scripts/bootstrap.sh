@@ -135,16 +135,23 @@ fetch_juce() {
 }
 
 main() {
-    local do_apt=1 packages=("${BUILD_PACKAGES[@]}")
+    local do_apt=1 for_tests=0
     for a in "$@"; do
         case "$a" in
             --no-apt) do_apt=0 ;;
-            --for-tests) packages+=("${TEST_PACKAGES[@]}") ;;
+            --for-tests) for_tests=1 ;;
             -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
             *) die "unknown option $a" ;;
         esac
     done
-    [ $do_apt = 1 ] && install_packages "${packages[@]}"
+    if [ $do_apt = 1 ]; then
+        install_packages "${BUILD_PACKAGES[@]}"
+        # Without them the build still works; the tests that need them say they were skipped.
+        if [ $for_tests = 1 ]; then
+            (install_packages "${TEST_PACKAGES[@]}") \
+                || log "warning: ${TEST_PACKAGES[*]} not installed; the tests that need it will be skipped"
+        fi
+    fi
     fetch_juce
     apply_juce_patches
     echo "$JUCE_DIR"
