@@ -30,7 +30,7 @@ if ! command -v ardour7-lua >/dev/null 2>&1; then
     echo "skipped: ardour7-lua not installed (scripts/bootstrap.sh --for-tests installs Debian's ardour)"
     exit 77
 fi
-need_tools perl timeout
+need_tools perl setsid
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 
 # A busy machine slows Ardour down a lot, but a hang never ends: a step that shows no
