@@ -178,15 +178,19 @@ TEST_F (AudioPath, SubnormalsAreZeroInsideAndTheHostsModeIsRestored)
     set ("hp_res", 0.9f);
     set ("lp_freq", 5000.0f);
     set ("lp_res", 0.9f);
-    const auto before = _mm_getcsr();
-    _mm_setcsr (before & ~0x8040u); // flush-to-zero and denormals-are-zero off
-    const auto cleared = _mm_getcsr();
     juce::AudioBuffer<float> buffer (2, 64);
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < buffer.getNumSamples(); ++n)
             buffer.setSample (c, n, (n % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::denorm_min() * (float) (n + 1));
+
+    // The mode is MXCSR's control bits; its low six are sticky exception flags, which
+    // arithmetic on subnormals may raise anywhere.
+    constexpr unsigned controlBits = ~0x3Fu;
+    const auto before = _mm_getcsr();
+    _mm_setcsr (before & ~0x8040u); // flush-to-zero and denormals-are-zero off
+    const auto cleared = _mm_getcsr() & controlBits;
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (_mm_getcsr(), cleared);
+    EXPECT_EQ (_mm_getcsr() & controlBits, cleared);
     _mm_setcsr (before);
 
     for (int c = 0; c < 2; ++c)
