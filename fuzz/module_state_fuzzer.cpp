@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes as the component state stream a host stores in its
 // project (or XML text wrapped as the processor writes it, see state_input.h), handed to
-// the real module through IComponent::setState and the controller's setComponentState. The module must survive it, keep every parameter on the 0..1 host
-// scale, and still save and process afterwards.
+// the real module through IComponent::setState and the controller's setComponentState.
+// The module must survive it, keep every parameter on the 0..1 host scale, and still
+// save and process afterwards.
 #include "host_error.h"
 #include "module_loader.h"
 #include "plugin_instance.h"
