@@ -43,11 +43,12 @@ mkdir -p "$folder"
 levels() { sed -n 's/^  out  *//p'; }
 
 printf '%-18s %8s %8s %8s %8s\n' "sound" "peak L" "peak R" "RMS L" "RMS R"
-row=$("$host" render "$folder/dry.wav" "$bundle" | levels)
+# The demo's own folder: its files are made again on every run.
+row=$("$host" render "$folder/dry.wav" --overwrite "$bundle" | levels)
 printf '%-18s %8s %8s %8s %8s\n' "(dry)" $row
 mapfile -t sounds < <("$host" presets --names)
 for sound in "${sounds[@]}"; do
-    row=$("$host" render "$folder/$sound.wav" --preset "$sound" "$bundle" | levels)
+    row=$("$host" render "$folder/$sound.wav" --preset "$sound" --overwrite "$bundle" | levels)
     printf '%-18s %8s %8s %8s %8s\n' "$sound" $row
 done
 echo "(dBFS)"

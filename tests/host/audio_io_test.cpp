@@ -58,28 +58,34 @@ TEST (AudioFiles, WavOutputReplacesTheTargetOnlyWhenWritten)
     const auto target = folder / "out.wav";
     const auto samples = distinctStereo (1000);
 
-    writeWavFile (target.string(), samples, 48000, true);
+    writeWavFile (target.string(), samples, 48000, true, ExistingFile::keep);
     EXPECT_EQ (folder.fileNames(), std::vector<std::string> { "out.wav" });
     EXPECT_TRUE (buffersEqual (readWav (target), samples));
 
-    // A second write over an existing file: same name, new content, no leftovers.
+    // A second write over an existing file: refused unless replacing was asked for; then
+    // same name, new content, no leftovers either way.
     const auto quieter = [&]
     {
         auto copy = samples;
         copy.applyGain (0.5f);
         return copy;
     }();
-    writeWavFile (target.string(), quieter, 48000, true);
+    EXPECT_THROW (writeWavFile (target.string(), quieter, 48000, true, ExistingFile::keep), UsageError);
+    EXPECT_EQ (folder.fileNames(), std::vector<std::string> { "out.wav" });
+    EXPECT_TRUE (buffersEqual (readWav (target), samples));
+
+    writeWavFile (target.string(), quieter, 48000, true, ExistingFile::replace);
     EXPECT_EQ (folder.fileNames(), std::vector<std::string> { "out.wav" });
     EXPECT_TRUE (buffersEqual (readWav (target), quieter));
 
-    EXPECT_THROW (writeWavFile ((folder / "no" / "such" / "out.wav").string(), samples, 48000, false), UsageError);
+    EXPECT_THROW (writeWavFile ((folder / "no" / "such" / "out.wav").string(), samples, 48000, false, ExistingFile::keep),
+                  UsageError);
 }
 
 TEST (AudioFiles, TwentyFourBitIsTheDefaultDepth)
 {
     ScratchFolder folder;
-    writeWavFile ((folder / "out.wav").string(), distinctStereo (10), 48000, false);
+    writeWavFile ((folder / "out.wav").string(), distinctStereo (10), 48000, false, ExistingFile::keep);
     int bits = 0;
     readWav (folder / "out.wav", nullptr, &bits);
     EXPECT_EQ (bits, 24);

@@ -59,6 +59,9 @@ TEST_F (PresetCommand, ListsEverySoundWithItsDescription)
     ASSERT_TRUE (juce::JSON::parse (juce::String (json.out), list).wasOk()) << json.out;
     ASSERT_EQ (list.size(), (int) factorySounds().size());
     EXPECT_EQ (list[0]["values"].getDynamicObject()->getProperties().size(), 12);
+    EXPECT_EQ (json.out.find ("\"0."), std::string::npos) << "numbers in quotes";
+    EXPECT_TRUE (list[0]["values"]["drive"].isDouble()) << json.out;
+    EXPECT_TRUE (list[0]["values"]["type"].isString()) << json.out;
 }
 
 // The tool reads the list itself, so what it makes of each value must be what the same
@@ -69,7 +72,7 @@ TEST_F (PresetCommand, EverySoundRendersLikeItsValuesTypedByHand)
     for (const auto& sound : factorySounds())
     {
         SCOPED_TRACE (sound.name);
-        const auto result = run ({ "render", "in.wav", "out.wav", "--float", "--preset", sound.name });
+        const auto result = run ({ "render", "in.wav", "out.wav", "--float", "--preset", sound.name, "--overwrite" });
         ASSERT_EQ (result.exitCode, 0) << result.err;
         EXPECT_NE (result.out.find ("preset    " + sound.name), std::string::npos);
         EXPECT_TRUE (buffersEqual (readWav (folder / "out.wav"), renderInProcess (input, sound.values)));
@@ -144,6 +147,29 @@ TEST_F (PresetCommand, BatchRendersTheGoodFilesPastABadOne)
     }
 }
 
+// A batch makes its folder, and treats a file already in it as it treats OUTPUT: kept,
+// reported in one line while the others render, replaced only with --overwrite.
+TEST_F (PresetCommand, BatchKeepsExistingFilesUnlessToldOtherwise)
+{
+    writeWav (folder / "second.wav", distinctStereo (2400), 44100, 16);
+    const auto first = run ({ "render", "in.wav", "second.wav", "--out-dir", "made" });
+    ASSERT_EQ (first.exitCode, 0) << first.err;
+    std::ofstream (folder / "made" / "second.wav", std::ios::trunc) << "keep me";
+    const auto inBefore = fileBytes (folder / "made" / "in.wav");
+    fs::remove (folder / "made" / "in.wav");
+
+    const auto again = run ({ "render", "in.wav", "second.wav", "--out-dir", "made/" });
+    EXPECT_EQ (again.exitCode, 2);
+    EXPECT_NE (again.err.find ("made/second.wav already exists; add --overwrite"), std::string::npos) << again.err;
+    EXPECT_NE (again.out.find ("1 of 2 files rendered, 1 failed"), std::string::npos) << again.out;
+    EXPECT_EQ (fileBytes (folder / "made" / "in.wav"), inBefore);
+    EXPECT_EQ (fileBytes (folder / "made" / "second.wav"), (std::vector<char> { 'k', 'e', 'e', 'p', ' ', 'm', 'e' }));
+
+    const auto replaced = run ({ "render", "in.wav", "second.wav", "--out-dir", "made", "--overwrite" });
+    EXPECT_EQ (replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ (readWav (folder / "made" / "second.wav").getNumSamples(), 2400);
+}
+
 TEST_F (PresetCommand, RefusalsAreOneLineAndWriteNothing)
 {
     fs::create_directory (folder / "other");
@@ -153,7 +179,9 @@ TEST_F (PresetCommand, RefusalsAreOneLineAndWriteNothing)
         { { "render", "in.wav", "out.wav", "--preset", "Nothing Like It" }, "unknown preset 'Nothing Like It'" },
         { { "render", "in.wav", "out.wav", "--preset", "Nothing Like It" }, "Folded Buzz" },
         { { "render", "in.wav", "other/in.flac", "--out-dir", "out" }, "would both be written to" },
-        { { "render", "in.wav", "--out-dir", "missing" }, "--out-dir is not a folder" },
+        { { "render", "in.wav", "--out-dir", "missing/deeper" }, "cannot make the folder missing/deeper" },
+        { { "render", "in.wav", "--out-dir", "in.wav" }, "--out-dir is not a folder: in.wav is a file" },
+        { { "render", "in.wav", "--out-dir", "new", "--set", "type=Fuzz" }, "unknown choice" },
         { { "render", "--out-dir", "out" }, "needs at least one INPUT" },
         { { "render", "in.wav", "--out-dir", "out", "--jobs", "0" }, "--jobs must be at least 1" },
         { { "render", "in.wav", "--out-dir", "out", "--save-state", "s.state" }, "cannot be used with --out-dir" },
@@ -169,6 +197,8 @@ TEST_F (PresetCommand, RefusalsAreOneLineAndWriteNothing)
         EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_FALSE (fs::exists (folder / "out.wav"));
         EXPECT_TRUE (fs::is_empty (folder / "out"));
+        EXPECT_FALSE (fs::exists (folder / "new"));
+        EXPECT_FALSE (fs::exists (folder / "missing"));
     }
 }
 } // namespace

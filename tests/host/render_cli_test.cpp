@@ -2,12 +2,15 @@
 #include "host_test_support.h"
 
 #include "parameter_settings.h"
+#include "signal_levels.h"
 #include "state_block.h"
 
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <map>
 
 namespace vhost::test
 {
@@ -27,6 +30,7 @@ protected:
         std::ofstream (folder / "notes.txt") << "not audio\n";
         std::ofstream (folder / "fake.so") << "not a module\n";
         fs::create_directory (folder / "Empty.vst3");
+        fs::create_directory (folder / "takes");
         fixtures = folder.fileNames();
     }
 
@@ -54,6 +58,15 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "out.wav", "--rate", "0" }, "--rate must be above 0" },
         { { "render", "in.wav", "in.wav" }, "OUTPUT is the INPUT" },
         { { "render", "in.wav", "./in.wav" }, "OUTPUT is the INPUT" },
+        { { "render", "in.wav", "in.wav", "--overwrite" }, "OUTPUT is the INPUT" },
+        // One existing file is what a user would render, not the demo's new file: both forms shown.
+        { { "render", "in.wav" }, "`render in.wav OUT.wav` renders it, `render NEW.wav` renders the demo" },
+        { { "render", "in.wav", "mono.wav" }, "mono.wav already exists; add --overwrite" },
+        { { "render", "in.wav", "out.wav", "--state", "notes.txt", "--save-state", "notes.txt", "--overwrite" },
+          "--save-state would overwrite the input file notes.txt" },
+        { { "render", "in.wav", "out.wav", "--save-state", "notes.txt" }, "notes.txt already exists" },
+        { { "render", "in.wav", "takes" }, "takes is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir takes)" },
+        { { "render", "in.wav", "takes/" }, "--out-dir takes/" },
         { { "render", "in.wav", "out.flac" }, "must be a .wav file" },
         { { "render", "in.wav", "out.wav", "--frobnicate" }, "unknown option --frobnicate" },
         { { "render" }, "needs an OUTPUT" },
@@ -64,7 +77,10 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "frobnicate" }, "unknown command" },
     };
 
-    const auto inputBefore = fileBytes (folder / "in.wav");
+    std::map<std::string, std::vector<char>> before;
+    for (const auto& name : fixtures)
+        if (fs::is_regular_file (folder / name))
+            before[name] = fileBytes (folder / name);
     for (const auto& c : cases)
     {
         std::string line;
@@ -79,16 +95,66 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         ASSERT_FALSE (result.err.empty());
         EXPECT_EQ (result.err.back(), '\n');
         EXPECT_EQ (folder.fileNames(), fixtures);
-        EXPECT_EQ (fileBytes (folder / "in.wav"), inputBefore);
+        for (const auto& [name, bytes] : before)
+            EXPECT_EQ (fileBytes (folder / name), bytes) << name;
     }
 }
 
-TEST_F (RenderCommand, FailedRenderKeepsAnExistingOutput)
+// An existing OUTPUT is replaced only when the user says so, and only by a finished render.
+TEST_F (RenderCommand, ExistingOutputIsReplacedOnlyWithOverwrite)
 {
-    std::ofstream (folder / "out.wav") << "keep me";
-    const auto result = run ({ "render", "in.wav", "out.wav", "--set", "type=Fuzz" });
-    EXPECT_EQ (result.exitCode, 2);
-    EXPECT_EQ (fileBytes (folder / "out.wav"), (std::vector<char> { 'k', 'e', 'e', 'p', ' ', 'm', 'e' }));
+    const std::vector<char> kept { 'k', 'e', 'e', 'p', ' ', 'm', 'e' };
+    for (const auto* name : { "out.wav", "demo.wav" })
+        std::ofstream (folder / name) << "keep me";
+
+    struct Case { std::vector<std::string> arguments; int exitCode; bool replaced; };
+    const Case cases[] = {
+        { { "render", "in.wav", "out.wav" }, 2, false },
+        { { "render", "demo.wav" }, 2, false },
+        { { "render", "in.wav", "out.wav", "--overwrite", "--set", "type=Fuzz" }, 2, false },
+        { { "render", "in.wav", "out.wav", "--overwrite" }, 0, true },
+        { { "render", "demo.wav", "--overwrite" }, 0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.back());
+        const auto result = run (c.arguments);
+        EXPECT_EQ (result.exitCode, c.exitCode) << result.err;
+        const auto& output = c.arguments.size() == 2 || c.arguments[1] == "demo.wav" ? "demo.wav" : "out.wav";
+        if (c.replaced)
+            EXPECT_EQ (readWav (folder / output).getNumChannels(), 2);
+        else
+            EXPECT_EQ (fileBytes (folder / output), kept);
+    }
+}
+
+// A 1 kHz tone recorded at 48 kHz and rendered at 44.1 kHz is still a 1 kHz tone of the
+// same length: the samples are converted, not relabelled.
+TEST_F (RenderCommand, OtherRateResamplesKeepingPitchAndLength)
+{
+    const int frames = 48000;
+    juce::AudioBuffer<float> tone (2, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+            tone.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0));
+    writeWav (folder / "tone.wav", tone, 48000, 32);
+
+    const auto result = run ({ "render", "tone.wav", "out.wav", "--rate", "44100", "--set", "Bypass=on", "--float" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_NE (result.out.find ("resampled from 48000 Hz to 44100 Hz"), std::string::npos) << result.out;
+
+    double rate = 0;
+    const auto out = readWav (folder / "out.wav", &rate);
+    EXPECT_EQ (rate, 44100);
+    EXPECT_EQ (out.getNumSamples(), 44100);
+
+    // Rising zero crossings over the middle half second, away from the filter's edges.
+    int rising = 0;
+    for (int i = 11025; i < 11025 + 22050; ++i)
+        rising += out.getSample (0, i - 1) < 0 && out.getSample (0, i) >= 0 ? 1 : 0;
+    EXPECT_NEAR (rising, 500, 1);
+    const auto levels = measureLevels (out);
+    EXPECT_NEAR (levels[0].rmsDb, 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.1);
 }
 
 TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
@@ -101,6 +167,7 @@ TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.rate);
+        fs::remove (folder / "demo.wav");
         std::vector<std::string> arguments { "render", "demo.wav" };
         arguments.insert (arguments.end(), c.extra.begin(), c.extra.end());
         const auto result = run (arguments);
@@ -169,6 +236,17 @@ TEST_F (RenderCommand, InfoJsonIsValidAndComplete)
     EXPECT_EQ (json["classes"][2]["cidWords"][1].toString(), "0xC0DEF00D");
     ASSERT_EQ (json["parameters"].size(), 13);
     EXPECT_EQ (json["parameters"][12]["idHex"].toString(), "0x62797073");
+
+    // Each parameter names the ID `render --set` takes, and that name reaches the parameter.
+    std::vector<std::string> setNames;
+    for (const auto& parameter : *json["parameters"].getArray())
+        setNames.push_back (parameter["setName"].toString().toStdString());
+    EXPECT_EQ (setNames, (std::vector<std::string> { "hp_res", "lp_res", "motion", "drive", "wide", "hp_freq", "lp_freq",
+                                                     "time", "gain", "mix", "type", "resonator", "Bypass" }));
+    for (size_t i = 0; i + 1 < setNames.size(); ++i)
+        EXPECT_EQ (paramIdForStringId (setNames[i]), (Steinberg::Vst::ParamID) (juce::int64) json["parameters"][(int) i]["id"]);
+    const auto text = run ({ "info" });
+    EXPECT_NE (text.out.find ("LFO        resonator"), std::string::npos) << text.out;
     EXPECT_EQ (json["parameters"][8]["defaultText"].toString(), "0.00");
     EXPECT_EQ (json["buses"].size(), 2);
 
@@ -190,10 +268,13 @@ TEST_F (RenderCommand, ParamReportsControllerAndProcessorViews)
     ASSERT_TRUE (juce::JSON::parse (juce::String (result.out), json).wasOk()) << result.out;
     const auto& changes = json["changes"];
     ASSERT_EQ (changes.size(), 3);
-    EXPECT_EQ (changes[0]["stateValue"].toString(), "0.0");
+    // Numbers are JSON numbers, not numbers in quotes.
+    EXPECT_TRUE (changes[0]["stateValue"].isInt() || changes[0]["stateValue"].isDouble()) << result.out;
+    EXPECT_EQ ((double) changes[0]["stateValue"], 0.0);
     EXPECT_EQ (changes[0]["text"].toString(), "0.00");
     EXPECT_EQ (changes[1]["text"].toString(), "Warps Fold");
-    EXPECT_EQ (changes[2]["stateValue"].toString(), "1");
+    EXPECT_TRUE (changes[2]["stateValue"].isInt()) << result.out;
+    EXPECT_EQ ((int) changes[2]["stateValue"], 1);
 
     EXPECT_EQ (run ({ "param", "gain=2" }).exitCode, 2);
 }
@@ -207,7 +288,8 @@ TEST_F (RenderCommand, HelpDocumentsEveryCommand)
         { { "info", "--help" }, { "--json", "--bundle" } },
         { { "param", "-h" }, { "--plain", "--json", "--bundle" } },
         { { "render", "--help" }, { "--set", "--state", "--save-state", "--block", "--rate", "--float", "--realtime",
-                                    "--preset", "--out-dir", "--jobs" } },
+                                    "--preset", "--out-dir", "--jobs", "--overwrite", "render OUTPUT.wav" } },
+        { { "--version" }, { "vornelle-host 0." } },
         { { "presets", "--help" }, { "--json", "--names", "--write-vst3", "--bundle" } },
         { { "render", "in.wav", "out.wav", "--help" }, { "--set" } },
     };

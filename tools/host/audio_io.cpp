@@ -5,7 +5,12 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -83,26 +88,59 @@ juce::File absoluteFile (const std::string& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
 }
 
+// Gives the finished file the target's name unless something already has it. The kernel
+// checks and renames in one step, so a file that appeared during a long render is safe too.
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName().toStdString(), target = to.getFullPathName().toStdString();
+    if (renameat2 (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that rename: a hard link fails just as well on an existing name.
+    if (link (source.c_str(), target.c_str()) != 0)
+        return false;
+    unlink (source.c_str());
+    return true;
+}
+
 template <typename WriteFunction>
-void replaceWhenWritten (const std::string& path, WriteFunction&& write)
+void writeWhenComplete (const std::string& path, ExistingFile existing, WriteFunction&& write)
 {
     const auto target = absoluteFile (path);
     if (! target.getParentDirectory().isDirectory())
         throw UsageError ("output folder does not exist: " + target.getParentDirectory().getFullPathName().toStdString());
     if (target.isDirectory())
         throw UsageError ("output is a directory: " + path);
+    if (existing == ExistingFile::keep && (target.exists() || target.isSymbolicLink()))
+        refuseToReplace (path);
 
-    // Deleted by its destructor unless it has replaced the target.
+    // Deleted by its destructor unless it has taken the target's place.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     write (temporary.getFile());
-    if (! temporary.overwriteTargetFileWithTemporary())
-        throw HostError ("could not replace " + path);
+    if (existing == ExistingFile::replace)
+    {
+        if (! temporary.overwriteTargetFileWithTemporary())
+            throw HostError ("could not replace " + path);
+    }
+    else if (! renameWithoutReplacing (temporary.getFile(), target))
+    {
+        if (errno == EEXIST)
+            refuseToReplace (path);
+        throw HostError ("could not write " + path);
+    }
 }
 } // namespace
 
-void writeWavFile (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate, bool asFloat)
+void refuseToReplace (const std::string& path)
 {
-    replaceWhenWritten (path, [&] (const juce::File& file)
+    throw UsageError (path + " already exists; add --overwrite to replace it");
+}
+
+void writeWavFile (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate, bool asFloat,
+                   ExistingFile existing)
+{
+    writeWhenComplete (path, existing, [&] (const juce::File& file)
     {
         auto stream = std::make_unique<juce::FileOutputStream> (file);
         if (! stream->openedOk())
@@ -121,9 +159,9 @@ void writeWavFile (const std::string& path, const juce::AudioBuffer<float>& samp
     });
 }
 
-void writeFileAtomically (const std::string& path, const std::vector<char>& bytes)
+void writeFileAtomically (const std::string& path, const std::vector<char>& bytes, ExistingFile existing)
 {
-    replaceWhenWritten (path, [&] (const juce::File& file)
+    writeWhenComplete (path, existing, [&] (const juce::File& file)
     {
         if (! file.replaceWithData (bytes.data(), bytes.size()))
             throw HostError ("could not write " + path);

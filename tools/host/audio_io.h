@@ -22,12 +22,24 @@ struct AudioFileData
 // format that can be read.
 AudioFileData readAudioFile (const std::string& path);
 
-// 24-bit integer or 32-bit float WAV. The data goes to a hidden file beside the target,
-// which replaces the target only once complete. Throws HostError.
-void writeWavFile (const std::string& path, const juce::AudioBuffer<float>&, double sampleRate, bool asFloat);
+// What becomes of a file that is already where a result is written.
+enum class ExistingFile
+{
+    keep,      // refuse: the result is not written and UsageError says so
+    replace    // the user asked for it
+};
 
-// The same all-or-nothing replacement for arbitrary bytes.
-void writeFileAtomically (const std::string& path, const std::vector<char>& bytes);
+// 24-bit integer or 32-bit float WAV. The data goes to a hidden file beside the target,
+// which takes the target's name only once complete; with ExistingFile::keep it never
+// takes the place of a file that appeared meanwhile. Throws HostError.
+void writeWavFile (const std::string& path, const juce::AudioBuffer<float>&, double sampleRate, bool asFloat,
+                   ExistingFile);
+
+// The same all-or-nothing write for arbitrary bytes.
+void writeFileAtomically (const std::string& path, const std::vector<char>& bytes, ExistingFile);
+
+// The one-line refusal for a result that would land on an existing file.
+[[noreturn]] void refuseToReplace (const std::string& path);
 
 // Throws UsageError when the file is missing, unreadable or empty.
 std::vector<char> readWholeFile (const std::string& path, const std::string& whatItIs);

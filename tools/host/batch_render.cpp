@@ -3,6 +3,7 @@
 
 #include "audio_io.h"
 #include "host_error.h"
+#include "resample.h"
 #include "signal_levels.h"
 
 #include <atomic>
@@ -42,10 +43,15 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
 {
     try
     {
+        std::error_code ignored;
+        if (settings.existing == ExistingFile::keep && fs::exists (file.output, ignored))
+            refuseToReplace (file.output);
+
         const auto source = readAudioFile (file.input);
         auto request = settings.request;
-        request.input = source.samples;
         request.sampleRate = settings.rate.value_or (source.sampleRate);
+        const bool resampled = ratesDiffer (source.sampleRate, request.sampleRate);
+        request.input = resampled ? resample (source.samples, source.sampleRate, request.sampleRate) : source.samples;
         request.hostThread = &hostThread;
         validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
 
@@ -63,8 +69,8 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
         const auto result = renderWithInstance (*plugin, request);
         plugin.reset();
 
-        writeWavFile (file.output, result.output, request.sampleRate, settings.asFloat);
-        return { 0, peakText (result.output) };
+        writeWavFile (file.output, result.output, request.sampleRate, settings.asFloat, settings.existing);
+        return { 0, peakText (result.output) + (resampled ? ", " + describeResampling (source.sampleRate, request.sampleRate) : "") };
     }
     catch (const UsageError& e)
     {
@@ -77,11 +83,12 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
 }
 } // namespace
 
-std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const std::string& folder)
+std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const std::string& folder,
+                                  const std::vector<std::string>& filesRead)
 {
     std::error_code error;
-    if (! fs::is_directory (folder, error))
-        throw UsageError ("--out-dir is not a folder: " + folder);
+    if (fs::exists (folder, error) && ! fs::is_directory (folder, error))
+        throw UsageError ("--out-dir is not a folder: " + folder + " is a file");
 
     std::vector<BatchFile> files;
     std::map<std::string, std::string> writers;   // output → the input that writes it
@@ -90,11 +97,18 @@ std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const 
         const auto output = (fs::path (folder) / fs::path (input).filename().replace_extension (".wav")).string();
         if (const auto [it, fresh] = writers.emplace (output, input); ! fresh)
             throw UsageError (it->second + " and " + input + " would both be written to " + output);
-        for (const auto& other : inputs)
+        for (const auto& other : filesRead)
             if (sameFile (other, output))
                 throw UsageError ("rendering " + input + " would overwrite the input " + other);
         files.push_back ({ input, output });
     }
+    // Made when the batch starts; a missing parent is refused now, as mkdir would.
+    auto made = fs::absolute (fs::path (folder), error);
+    if (! made.has_filename())   // "rendered/"
+        made = made.parent_path();
+    const auto parent = made.parent_path();
+    if (! fs::exists (folder, error) && ! fs::is_directory (parent, error))
+        throw UsageError ("--out-dir: cannot make the folder " + folder + ": " + parent.string() + " does not exist");
     return files;
 }
 
@@ -113,6 +127,12 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
         for (const auto& setting : settings.request.settings)
             resolveSetting (probe, parameters, setting);
     }
+
+    // The folder is made only once the batch can render, so a refusal leaves nothing behind.
+    std::error_code error;
+    const auto folder = files.empty() ? fs::path (".") : fs::path (files.front().output).parent_path();
+    if (! fs::is_directory (folder, error) && ! fs::create_directory (folder, error))
+        throw UsageError ("--out-dir: cannot make the folder " + folder.string() + " (" + error.message() + ")");
 
     std::mutex hostThread, reporting;
     std::atomic<size_t> next { 0 };

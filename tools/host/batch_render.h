@@ -3,6 +3,7 @@
 // in one line while the others go on.
 #pragma once
 
+#include "audio_io.h"
 #include "render.h"
 
 #include <ostream>
@@ -21,11 +22,15 @@ struct BatchSettings
     RenderRequest request;                       // all but the input and its rate
     std::optional<double> rate;                  // else each input's own
     bool asFloat = false;
+    ExistingFile existing = ExistingFile::keep;   // an output already in the folder
 };
 
-// The output for each input: its name with .wav, in the folder. Throws UsageError when
-// two inputs would write the same file or an output would replace an input.
-std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const std::string& folder);
+// The output for each input: its name with .wav, in the folder, which is made when it
+// is missing (one level, as mkdir does). Throws UsageError when two inputs would write
+// the same file or an output would land on a file the batch reads (`filesRead`: the
+// inputs, a state or preset file).
+std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const std::string& folder,
+                                  const std::vector<std::string>& filesRead);
 
 // Prints a line per file as it finishes ("[2/5] b.flac -> out/b.wav ...") on `out`,
 // each failure as one line on `err`, and returns 0, or the worst exit status among the

@@ -56,7 +56,7 @@ std::string describeParseError (const CLI::ParseError& error)
     return message;
 }
 
-bool looksLikeBundle (const std::string& word)
+bool looksLikeBundleName (const std::string& word)
 {
     auto trimmed = word;
     while (trimmed.size() > 1 && trimmed.back() == '/')
@@ -65,9 +65,14 @@ bool looksLikeBundle (const std::string& word)
     {
         return trimmed.size() >= suffix.size() && trimmed.compare (trimmed.size() - suffix.size(), suffix.size(), suffix) == 0;
     };
+    return endsWith (".vst3") || endsWith (".so");
+}
+
+bool looksLikeBundle (const std::string& word)
+{
     // A folder can be neither INPUT nor OUTPUT, so any folder is taken as the bundle.
     std::error_code ignored;
-    return endsWith (".vst3") || endsWith (".so") || std::filesystem::is_directory (word, ignored);
+    return looksLikeBundleName (word) || std::filesystem::is_directory (word, ignored);
 }
 
 int parseWholeNumber (const std::string& text, const std::string& what)

@@ -34,6 +34,8 @@ std::string describeParseError (const CLI::ParseError&);
 // Whether a word names a plug-in (a .vst3 bundle, a .so module or any folder) rather
 // than an audio file.
 bool looksLikeBundle (const std::string& word);
+// By its name alone: ends in .vst3 or .so (a trailing slash aside).
+bool looksLikeBundleName (const std::string& word);
 
 // Strict conversions for option values; throw UsageError naming the option.
 int parseWholeNumber (const std::string& text, const std::string& what);

@@ -121,6 +121,7 @@ void writeJson (const InfoReport& r, std::ostream& out)
                                 { "id", p.id },
                                 { "idHex", hexWord (p.id) },
                                 { "title", p.title },
+                                { "setName", r.setNames[i] },
                                 { "shortTitle", p.shortTitle },
                                 { "units", p.units },
                                 { "stepCount", p.stepCount },
@@ -182,8 +183,8 @@ void writeText (const InfoReport& r, std::ostream& out)
     out << "  afterwards: " << r.inputArrangementAfter << " -> " << r.outputArrangementAfter << "\n";
 
     out << "\nParameters (" << r.parameters.size() << ")\n";
-    std::snprintf (line, sizeof (line), "  %-3s %-10s %10s  %-10s %-9s %-5s %5s %9s  %-18s %s\n", "#", "id", "id (dec)", "title",
-                   "short", "units", "steps", "default", "default text", "flags");
+    std::snprintf (line, sizeof (line), "  %-3s %-10s %10s  %-10s %-9s %-9s %-5s %5s %9s  %-18s %s\n", "#", "id", "id (dec)",
+                   "title", "--set", "short", "units", "steps", "default", "default text", "flags");
     out << line;
     for (size_t i = 0; i < r.parameters.size(); ++i)
     {
@@ -191,8 +192,8 @@ void writeText (const InfoReport& r, std::ostream& out)
         std::string flags;
         for (const auto& name : parameterFlagNames (p.flags))
             flags += (flags.empty() ? "" : ",") + name;
-        std::snprintf (line, sizeof (line), "  %-3d %-10s %10u  %-10s %-9s %-5s %5d %9.6g  %-18s %s\n", p.index,
-                       hexWord (p.id).c_str(), p.id, p.title.c_str(), p.shortTitle.c_str(), p.units.c_str(), p.stepCount,
+        std::snprintf (line, sizeof (line), "  %-3d %-10s %10u  %-10s %-9s %-9s %-5s %5d %9.6g  %-18s %s\n", p.index,
+                       hexWord (p.id).c_str(), p.id, p.title.c_str(), r.setNames[i].c_str(), p.shortTitle.c_str(), p.units.c_str(), p.stepCount,
                        p.defaultNormalized, r.defaultTexts[i].c_str(), flags.c_str());
         out << line;
     }

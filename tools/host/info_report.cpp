@@ -1,6 +1,8 @@
 // Gathers everything `info` shows from the module.
 #include "info_report.h"
 
+#include "parameter_settings.h"
+#include "state_block.h"
 #include "vst3_strings.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -76,6 +78,19 @@ InfoReport gatherInfo (Vst3Module& module)
     report.parameters = plugin.parameters();
     for (const auto& p : report.parameters)
         report.defaultTexts.push_back (plugin.parameterText (p.id, p.defaultNormalized));
+
+    // VST3 knows parameters by number only; the string IDs a user types come from the
+    // saved state, matched through the same hash the plug-in's framework derives the numbers with.
+    const auto stateValues = parameterValuesInState (plugin.saveState());
+    for (const auto& p : report.parameters)
+    {
+        std::string name = isBypass (p) ? "Bypass" : "";
+        if (stateValues)
+            for (const auto& entry : *stateValues)
+                if (name.empty() && paramIdForStringId (entry.first) == p.id)
+                    name = entry.first;
+        report.setNames.push_back (name);
+    }
     return report;
 }
 } // namespace vhost

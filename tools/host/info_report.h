@@ -37,6 +37,7 @@ struct InfoReport
     std::uint32_t latencySamples = 0, tailSamples = 0;
     std::vector<ParameterEntry> parameters;
     std::vector<std::string> defaultTexts;
+    std::vector<std::string> setNames;    // what `render --set` takes: the string ID, or "Bypass"
 };
 
 InfoReport gatherInfo (Vst3Module&);

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <iostream>
 
+#ifndef VORNELLE_HOST_VERSION
+ #define VORNELLE_HOST_VERSION "unknown"
+#endif
 #ifndef VORNELLE_HOST_DEFAULT_BUNDLE
  #define VORNELLE_HOST_DEFAULT_BUNDLE ""
 #endif
@@ -70,7 +73,8 @@ a DAW does. BUNDLE is a .vst3 folder or the .so inside it; without one, the bund
 built with this tool is used, or else the installed one (~/.vst3, /usr/local/lib/vst3,
 /usr/lib/vst3). A word that ends in .vst3 or .so, or names a folder, is taken as
 BUNDLE; --bundle PATH says so explicitly.
-`vornelle-host COMMAND --help` lists the options of one command.)";
+`vornelle-host COMMAND --help` lists the options of one command; `vornelle-host
+--version` prints the version.)";
 }
 
 const char* closingNotes()
@@ -94,11 +98,13 @@ JSON of `info --json` (keys are stable):
                     flags, defaultActive}
   busArrangements   {trials[]: {input, output, result, accepted}, inputAfter,
                     outputAfter}
-  parameters[]      {index, id, idHex, title, shortTitle, units, stepCount,
-                    defaultNormalized, defaultText, flags, flagNames[], unitId}
+  parameters[]      {index, id, idHex, title, setName (the ID `render --set`
+                    takes), shortTitle, units, stepCount, defaultNormalized,
+                    defaultText, flags, flagNames[], unitId}
 JSON of `param --json`:
   changes[]         {id, idHex, title, units, requested, normalized, readBack,
-                    plain, text, stateValue}
+                    plain, text, stateValue (a number; null when the state
+                    holds none)}
 )";
 }
 } // namespace
@@ -118,6 +124,11 @@ int main (int argc, char** argv)
                                         vhost::addRenderCommand (tool), vhost::addPresetsCommand (tool) };
 
     const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--version" || first == "-V")
+    {
+        std::puts ("vornelle-host " VORNELLE_HOST_VERSION " (Vornelle Filters by Tormi Lab)");
+        return 0;
+    }
     if (first == "--help" || first == "-h" || first == "help")
     {
         std::fputs (tool.help ("", CLI::AppFormatMode::All).c_str(), stdout);

@@ -102,7 +102,7 @@ int runParam (const ParamOptions& options)
                                  { "readBack", p.readBack },
                                  { "plain", p.plain },
                                  { "text", p.text },
-                                 { "stateValue", p.stateValue } });
+                                 { "stateValue", numberOrText (p.stateValue) } });
         printJson ({ { "changes", changes } }, std::cout);
         return 0;
     }

@@ -52,7 +52,7 @@ void writeVst3Presets (const std::vector<FactorySound>& sounds, const std::strin
         const PresetFile preset { plugin.componentClass().cidHex(), plugin.saveState(), plugin.saveControllerState() };
         const auto path = (std::filesystem::path (folder) / (sound.name + ".vstpreset")).string();
         const auto bytes = encodePresetFile (preset);
-        writeFileAtomically (path, bytes);
+        writeFileAtomically (path, bytes, ExistingFile::replace);   // the folder holds the list's files, made again
         std::cout << path << "\n";
     }
 }
@@ -100,7 +100,7 @@ Command addPresetsCommand (CLI::App& tool)
                      {
                          Json values = Json::object();
                          for (const auto& value : sound.values)
-                             values[value.name] = value.value;
+                             values[value.name] = numberOrText (value.value);
                          entries.push_back ({ { "name", sound.name }, { "description", sound.description }, { "values", values } });
                      }
                      printJson (entries, std::cout);

@@ -9,6 +9,7 @@
 #include "file_names.h"
 #include "host_error.h"
 #include "render.h"
+#include "resample.h"
 #include "signal_levels.h"
 
 #include <unistd.h>
@@ -17,12 +18,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 namespace vhost
 {
 namespace
 {
+namespace fs = std::filesystem;
+
 struct RenderCommandLine
 {
     std::string bundle, input, output, stateIn, stateOut;
@@ -34,6 +38,7 @@ struct RenderCommandLine
     int blockSize = 512, jobs = 1;
     bool asFloat = false;
     bool realtime = false;
+    ExistingFile existing = ExistingFile::keep;
 };
 
 // The render command line as given, before any of it is checked.
@@ -41,14 +46,53 @@ struct RenderOptions
 {
     std::vector<std::string> words, bundles, settings;
     std::string block, rate, stateIn, stateOut, preset, outDir, jobs;
-    bool asFloat = false, realtime = false, offline = false;
+    bool asFloat = false, realtime = false, offline = false, overwrite = false;
 };
+
+// A folder is never an output: named where OUTPUT goes, it most likely means --out-dir.
+// (Folders that hold a bundle's Contents are plug-ins, and are left for pickBundle.)
+void refuseFolderAsOutput (const std::vector<std::string>& words)
+{
+    for (const auto& word : words)
+    {
+        std::error_code ignored;
+        if (fs::is_directory (word, ignored) && ! looksLikeBundleName (word)
+            && ! fs::is_directory (fs::path (word) / "Contents", ignored))
+            throw UsageError (word + " is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir "
+                              + word + ")");
+    }
+}
+
+// Every file a render reads. None of them may be written to, not even with --overwrite.
+std::vector<std::string> filesReadBy (const RenderCommandLine& line)
+{
+    std::vector<std::string> read = line.inputs;
+    for (const auto* path : { &line.input, &line.stateIn })
+        if (! path->empty())
+            read.push_back (*path);
+    if (line.presetFile)
+        read.push_back (line.preset);
+    return read;
+}
+
+void refuseToWriteOverInputs (const RenderCommandLine& line)
+{
+    const auto inputs = filesReadBy (line);
+    for (const auto* written : { &line.output, &line.stateOut })
+        for (const auto& input : inputs)
+            if (! written->empty() && sameFile (input, *written))
+                throw UsageError (*written == line.output
+                                      ? "OUTPUT is the INPUT file " + input + "; choose another name"
+                                      : "--save-state would overwrite the input file " + input);
+}
 
 RenderCommandLine parseRenderArguments (const RenderOptions& options)
 {
     RenderCommandLine line;
     auto words = options.words;
+    refuseFolderAsOutput (words);
     line.bundle = pickBundle (words, options.bundles);
+    line.existing = options.overwrite ? ExistingFile::replace : ExistingFile::keep;
 
     if (! options.outDir.empty())
     {
@@ -70,10 +114,15 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
         if (words.size() == 2)
             line.input = words.front();
 
+        // One word is the demo's OUTPUT; a file that is already there was more likely
+        // meant as INPUT, and must not be replaced by a render of the demo.
+        std::error_code ignored;
+        if (words.size() == 1 && fs::exists (line.output, ignored) && ! options.overwrite)
+            throw UsageError (line.output + " already exists: `render " + line.output
+                              + " OUT.wav` renders it, `render NEW.wav` renders the demo into a new file "
+                                "(--overwrite replaces it)");
         if (! hasExtension (line.output, ".wav"))
             throw UsageError ("OUTPUT must be a .wav file: " + line.output);
-        if (! line.input.empty() && sameFile (line.input, line.output))
-            throw UsageError ("OUTPUT is the INPUT file; choose another name: " + line.output);
     }
 
     if (! options.jobs.empty())
@@ -107,9 +156,16 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
 
     line.stateIn = options.stateIn;
     line.stateOut = options.stateOut;
-    for (const auto* audioFile : { &line.input, &line.output })
-        if (! line.stateOut.empty() && ! audioFile->empty() && sameFile (line.stateOut, *audioFile))
-            throw UsageError ("--save-state would overwrite " + *audioFile);
+    refuseToWriteOverInputs (line);
+    if (! line.stateOut.empty() && ! line.output.empty() && sameFile (line.stateOut, line.output))
+        throw UsageError ("--save-state would overwrite " + line.output);
+
+    // Refused before the render rather than after it; the write checks again.
+    std::error_code ignored;
+    if (line.existing == ExistingFile::keep)
+        for (const auto* written : { &line.output, &line.stateOut })
+            if (! written->empty() && fs::exists (*written, ignored))
+                refuseToReplace (*written);
 
     line.asFloat = options.asFloat;
     line.realtime = options.realtime && ! options.offline;
@@ -172,8 +228,8 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     out << text;
     if (! line.input.empty() && source.samples.getNumChannels() == 1)
         out << "          mono, fed to both channels\n";
-    if (! line.input.empty() && std::abs (source.sampleRate - request.sampleRate) > 0.5)
-        out << "          processed at " << request.sampleRate << " Hz without resampling\n";
+    if (! line.input.empty() && ratesDiffer (source.sampleRate, request.sampleRate))
+        out << "          " << describeResampling (source.sampleRate, request.sampleRate) << "\n";
 
     std::snprintf (text, sizeof (text), "output    %s (WAV, %s, 2 ch, %.0f Hz)\n", line.output.c_str(),
                    line.asFloat ? "32-bit float" : "24-bit", request.sampleRate);
@@ -236,7 +292,9 @@ int renderIntoFolder (const RenderCommandLine& line)
     settings.request = requestFrom (line);
     settings.rate = line.rate;
     settings.asFloat = line.asFloat;
-    return renderBatch (line.bundle, planBatch (line.inputs, line.outDir), settings, line.jobs, std::cout, std::cerr);
+    settings.existing = line.existing;
+    return renderBatch (line.bundle, planBatch (line.inputs, line.outDir, filesReadBy (line)), settings, line.jobs,
+                        std::cout, std::cerr);
 }
 
 int runRender (const RenderOptions& options)
@@ -257,7 +315,9 @@ int runRender (const RenderOptions& options)
     else
     {
         request.sampleRate = line.rate.value_or (source.sampleRate);
-        request.input = source.samples;
+        request.input = ratesDiffer (source.sampleRate, request.sampleRate)
+                            ? resample (source.samples, source.sampleRate, request.sampleRate)
+                            : source.samples;
     }
     validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
 
@@ -268,9 +328,9 @@ int runRender (const RenderOptions& options)
     progress.finish();
 
     // Nothing is replaced before the render has succeeded.
-    writeWavFile (line.output, result.output, request.sampleRate, line.asFloat);
+    writeWavFile (line.output, result.output, request.sampleRate, line.asFloat, line.existing);
     if (! line.stateOut.empty())
-        writeFileAtomically (line.stateOut, result.stateAfter);
+        writeFileAtomically (line.stateOut, result.stateAfter, line.existing);
 
     printSummary (line, source, request, result, std::cout);
     return 0;
@@ -282,9 +342,13 @@ Command addRenderCommand (CLI::App& tool)
     auto options = std::make_shared<RenderOptions>();
     auto* command = addCommand (tool, "render",
                                 "Streams INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono feeds both channels) through the\n"
-                                "plug-in into OUTPUT, a WAV file, and prints a summary. Without INPUT a built-in\n"
-                                "six-second demo (chords, bass, drums) is rendered. OUTPUT (and the state file) are\n"
-                                "written to a hidden file beside the target and renamed over it only when everything\n"
+                                "plug-in into OUTPUT, a WAV file, and prints a summary:\n"
+                                "  render INPUT OUTPUT.wav    your own file\n"
+                                "  render OUTPUT.wav          a built-in six-second demo (chords, bass, drums); no\n"
+                                "                             input needed, and OUTPUT must not exist yet\n"
+                                "An existing file is never replaced unless --overwrite is given, and never one the\n"
+                                "render reads (INPUT, --state, a .vstpreset). OUTPUT (and the state file) are\n"
+                                "written to a hidden file beside the target and take its name only when everything\n"
                                 "succeeded.");
     command->add_option ("FILES", options->words, "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]")
         ->type_name ("");
@@ -303,14 +367,17 @@ Command addRenderCommand (CLI::App& tool)
     command->add_option ("--save-state", options->stateOut, "save the component state after rendering")->type_name ("FILE");
     command->add_option ("--block", options->block, "samples per process() call (default 512)")->type_name ("N");
     command->add_option ("--rate", options->rate,
-                         "processing rate (default: the input's, 48000 for the demo); samples are not resampled")
+                         "processing rate (default: the input's, 48000 for the demo); an input at another rate "
+                         "is resampled to it (soxr, high quality) and OUTPUT is written at it")
         ->type_name ("HZ");
     command->add_option ("--out-dir", options->outDir,
-                         "render every INPUT into this folder, as NAME.wav; a file that fails is reported and the "
-                         "others go on")
+                         "render every INPUT into this folder, as NAME.wav (the folder is made if missing); a file "
+                         "that fails is reported and the others go on")
         ->type_name ("DIR");
     command->add_option ("--jobs", options->jobs, "with --out-dir: how many files render at the same time (default 1)")
         ->type_name ("N");
+    command->add_flag ("--overwrite", options->overwrite,
+                       "replace OUTPUT (with --out-dir: the files in it, and the --save-state file) if it exists");
     command->add_flag ("--float", options->asFloat, "write 32-bit float WAV (default 24-bit integer)");
     command->add_flag ("--realtime", options->realtime, "set up processing as kRealtime (default kOffline)");
     command->add_flag ("--offline", options->offline, "set up processing as kOffline (the default)");
