@@ -3,7 +3,8 @@
 # Without an explicit CMAKE_INSTALL_PREFIX the install is per user: the prefix is $HOME
 # and the bundles go to ~/.vst3 and ~/.lv2, the app to ~/.local/bin. With any other
 # prefix (e.g. /usr, and always when CPack builds the .deb) the system layout applies:
-# <prefix>/lib/vst3, <prefix>/lib/lv2, <prefix>/bin, <prefix>/share/applications.
+# <prefix>/lib/vst3, <prefix>/lib/lv2, <prefix>/bin, <prefix>/share/applications, and
+# the copyright file in <prefix>/share/doc/vornelle-filters (~/.local/share/doc/… per user).
 # The factory sounds' VST3 presets go to ~/.vst3/presets/… or <prefix>/share/vst3/presets/….
 # The layout is chosen when the install runs, so one build serves both.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
@@ -17,6 +18,7 @@ install(CODE "
         set(VORNELLE_BIN_DEST .local/bin)
         set(VORNELLE_APPS_DEST .local/share/applications)
         set(VORNELLE_SHARE_DEST .local/share)
+        set(VORNELLE_DOC_DEST .local/share/doc/vornelle-filters)
         set(VORNELLE_VST3_PRESET_DEST \".vst3/presets/Tormi Lab/Vornelle Filters\")
     else()
         set(VORNELLE_VST3_DEST lib/vst3)
@@ -24,6 +26,7 @@ install(CODE "
         set(VORNELLE_BIN_DEST bin)
         set(VORNELLE_APPS_DEST share/applications)
         set(VORNELLE_SHARE_DEST share)
+        set(VORNELLE_DOC_DEST share/doc/vornelle-filters)
         set(VORNELLE_VST3_PRESET_DEST \"share/vst3/presets/Tormi Lab/Vornelle Filters\")
     endif()
 " ALL_COMPONENTS)
@@ -38,10 +41,15 @@ install(PROGRAMS "${_vornelle_artefacts}/Standalone/Vornelle Filters"
         DESTINATION "\${VORNELLE_BIN_DEST}" RENAME vornelle-filters COMPONENT standalone)
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/../packaging/linux/vornelle-filters.desktop"
         DESTINATION "\${VORNELLE_APPS_DEST}" COMPONENT standalone)
+# Who may use and pass on what was installed: the licence and the copyright of every
+# part compiled in, in Debian's format (the .deb's /usr/share/doc/vornelle-filters/copyright).
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/../packaging/linux/copyright"
+        DESTINATION "\${VORNELLE_DOC_DEST}" COMPONENT docs)
 
-# `cmake --build <dir> --target uninstall` removes what the last install wrote.
+# `cmake --build <dir> --target uninstall` removes what the installs from <dir> wrote,
+# whole or by component.
 add_custom_target(uninstall
-    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake" "${CMAKE_BINARY_DIR}/install_manifest.txt"
-    COMMENT "Removing the installed files listed in install_manifest.txt")
+    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake" "${CMAKE_BINARY_DIR}"
+    COMMENT "Removing the installed files listed in install_manifest*.txt")
 
 include(Package)

@@ -17,7 +17,7 @@ cmake --preset release
 # Everything the installed components hold: each bundle with its presets, and the app.
 cmake --build --preset release --target VornelleFilters_All vornelle-host \
     VornelleFilters_VST3_Presets VornelleFilters_LV2_Presets
-for component in vst3 lv2 standalone; do
+for component in vst3 lv2 standalone docs; do
     cmake --install build/release --component "$component"
 done
 

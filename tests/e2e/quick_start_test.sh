@@ -2,7 +2,9 @@
 # The README's first command as a new user meets it: scripts/demo.sh run from a folder of
 # their own with an empty HOME, then what they get checked: both bundles and every VST3
 # and LV2 preset installed under that HOME, the dry demo and one file per factory sound
-# in ./vornelle-demo/, and no sound that came out equal to the dry file.
+# in ./vornelle-demo/, and no sound that came out equal to the dry file. A second run
+# renders again over its own files and leaves the user's own untouched; the documented
+# uninstall then leaves nothing of ours under that HOME.
 #
 #   tests/e2e/quick_start_test.sh
 #
@@ -27,6 +29,9 @@ forget_prefix() {
 }
 trap 'forget_prefix; cleanup' EXIT
 forget_prefix
+
+# A user's own recording, where the demo's one-file form could be pointed at it.
+printf 'RIFF not really audio, but mine' >"$work/song.wav"
 
 echo "quick start: scripts/demo.sh with HOME=$home, from $work"
 (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh") || die "scripts/demo.sh failed (status $?)"
@@ -70,5 +75,20 @@ for sound in "${sounds[@]}"; do
 done
 rendered_count=$(find "$demo" -name '*.wav' ! -name dry.wav | wc -l)
 [ "$rendered_count" = "${#sounds[@]}" ] || fail "$rendered_count renders for ${#sounds[@]} sounds"
+
+echo "quick start: the demo again, then its one-file form aimed at the user's file"
+(cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" >"$scratch/again.log" 2>&1) \
+    || fail "a second scripts/demo.sh failed: $(tail -n 3 "$scratch/again.log")"
+if (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" song.wav --preset "${sounds[0]}" >"$scratch/song.log" 2>&1); then
+    fail "scripts/demo.sh song.wav replaced the user's file"
+fi
+grep -q "song.wav already exists" "$scratch/song.log" || fail "no word on why song.wav was kept: $(tail -n 1 "$scratch/song.log")"
+[ "$(cat "$work/song.wav")" = "RIFF not really audio, but mine" ] || fail "the user's song.wav was changed"
+
+echo "quick start: cmake --build build/release --target uninstall"
+(cd "$repo" && env HOME="$home" cmake --build build/release --target uninstall >"$scratch/uninstall.log" 2>&1) \
+    || fail "uninstall failed: $(tail -n 3 "$scratch/uninstall.log")"
+left=$(cd "$home" && find . \( -type f -o -type l -o -iname '*vornelle*' -o -name 'Tormi Lab' \) -print)
+[ -z "$left" ] || fail "left after the uninstall, under HOME: $(tr '\n' ' ' <<<"$left")"
 
 finish

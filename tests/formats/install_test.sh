@@ -18,21 +18,18 @@ uri=$7
 need_tools cmake lv2info
 [ -f "$build/cmake_install.cmake" ] || die "no cmake_install.cmake in $build"
 
-# The install writes the build folder's manifest, which a developer's own uninstall
-# needs later: keep it and put it back.
+# The build folder's manifests (install_manifest.txt, and one per component the demo
+# installed) are what a developer's own uninstall reads later, and this test's uninstall
+# must not read them: they go aside for the test and come back after it.
 manifest="$build/install_manifest.txt"
-if [ -f "$manifest" ]; then
-    cp -p "$manifest" "$scratch/manifest.saved"
-fi
-restore_manifest() {
-    if [ -f "$scratch/manifest.saved" ]; then
-        cp -p "$scratch/manifest.saved" "$manifest"
-    else
-        rm -f "$manifest"
-    fi
+mkdir -p "$scratch/manifests.saved"
+find "$build" -maxdepth 1 -name 'install_manifest*.txt' -exec mv {} "$scratch/manifests.saved/" \;
+restore_manifests() {
+    rm -f "$build"/install_manifest*.txt
+    find "$scratch/manifests.saved" -name 'install_manifest*.txt' -exec mv {} "$build/" \;
     cleanup
 }
-trap restore_manifest EXIT
+trap restore_manifests EXIT
 
 home="$scratch/home"
 mkdir -p "$home"
@@ -41,6 +38,7 @@ case "$layout" in
         prefix="$scratch/prefix"
         vst3_dir="$prefix/lib/vst3"; lv2_dir="$prefix/lib/lv2"
         bin_dir="$prefix/bin"; apps_dir="$prefix/share/applications"; share_dir="$prefix/share"
+        doc_dir="$prefix/share/doc/vornelle-filters"
         presets_dir="$prefix/share/vst3/presets/Tormi Lab/Vornelle Filters"
         # Per-user places must stay empty.
         unexpected=("$prefix/.vst3" "$prefix/.lv2" "$prefix/.local" "$home/.vst3" "$home/.lv2" "$home/.local")
@@ -49,6 +47,7 @@ case "$layout" in
         prefix="$home"
         vst3_dir="$home/.vst3"; lv2_dir="$home/.lv2"
         bin_dir="$home/.local/bin"; apps_dir="$home/.local/share/applications"; share_dir="$home/.local/share"
+        doc_dir="$home/.local/share/doc/vornelle-filters"
         presets_dir="$home/.vst3/presets/Tormi Lab/Vornelle Filters"
         unexpected=("$home/lib" "$home/share" "$home/bin/vornelle-filters")
         ;;
@@ -67,6 +66,7 @@ ours=(
     "$lv2_dir/Vornelle Filters.lv2/libVornelle Filters.so"
     "$apps_dir/vornelle-filters.desktop"
     "$share_dir/vornelle-filters/factory.json"
+    "$doc_dir/copyright"
 )
 mapfile -t preset_files < <(cd "$vst3_presets" && ls -- *.vstpreset)
 [ "${#preset_files[@]}" -ge 8 ] || die "no VST3 presets were built in $vst3_presets"
@@ -116,5 +116,7 @@ expect_no_path "$vst3_dir/Vornelle Filters.vst3"
 expect_no_path "$lv2_dir/Vornelle Filters.lv2"
 expect_no_path "$lv2_dir/Vornelle Filters Presets.lv2"
 expect_no_path "$presets_dir"
+left=$(find "$prefix" "$home" \( -type f -o -type l -o -iname '*vornelle*' -o -name 'Tormi Lab' \) -print)
+[ -z "$left" ] || fail "left after the uninstall: $(tr '\n' ' ' <<<"$left")"
 
 finish

@@ -21,6 +21,10 @@ echo "$info"
 
 expect_line "$info" '^[[:space:]]+Name:[[:space:]]+Vornelle Filters$' "name"
 expect_line "$info" '^[[:space:]]+Author:[[:space:]]+Tormi Lab$' "author"
+# No made-up contact: an empty address written as <> reads back as the bundle's own file.
+if grep -E 'Author (Email|Homepage):' <<<"$info" | grep -q 'file://'; then
+    fail "author fields point at a file: $(grep -E 'Author (Email|Homepage):' <<<"$info" | tr '\n' ' ')"
+fi
 expect_line "$info" '^[[:space:]]+Class:[[:space:]]+Plugin$' "class"
 expect_line "$info" '^[[:space:]]+Binary:[[:space:]]+file://.*/libVornelle%20Filters\.so$' "binary in the bundle"
 expect_line "$info" 'Has latency:[[:space:]]+yes, reported by port 6' "latency port"

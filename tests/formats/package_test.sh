@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` in the build folder makes a package with the two bundles, the factory
 # sounds as VST3 presets and as an LV2 preset bundle, the app and its desktop entry in
-# the system layout, the right metadata and nothing else.
-# Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI VST3_PRESETS_DIR LV2_PRESET_BUNDLE
+# the system layout, the copyright file, the right metadata and nothing else.
+# Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI VST3_PRESETS_DIR LV2_PRESET_BUNDLE COPYRIGHT_FILE
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
 
@@ -11,6 +11,7 @@ version=$2
 uri=$3
 vst3_presets=$4
 lv2_presets=$5
+copyright=$6
 need_tools cpack dpkg-deb dpkg desktop-file-validate lv2ls lv2info
 [ -f "$build/CPackConfig.cmake" ] || die "no CPackConfig.cmake in $build"
 
@@ -53,6 +54,7 @@ mapfile -t lv2_preset_files < <(cd "$lv2_presets" && ls -- *.ttl)
 manifest="usr/lib/vst3/Vornelle Filters.vst3/Contents/Resources/moduleinfo.json"
 expected=$(printf '%s\n' "$vst3" "$manifest" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
                          usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop \
+                         usr/share/doc/vornelle-filters/copyright \
                          "${preset_files[@]/#/$presets/}" "${lv2_preset_files[@]/#/$lv2_preset_bundle/}" | sort)
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')"
@@ -63,6 +65,10 @@ done
 for f in "${lv2_preset_files[@]}"; do
     cmp -s "$lv2_presets/$f" "$root/$lv2_preset_bundle/$f" || fail "the packaged LV2 preset file $f is not the one built"
 done
+
+# Debian's machine-readable copyright file, as kept in the source tree.
+cmp -s "$root/usr/share/doc/vornelle-filters/copyright" "$copyright" \
+    || fail "the packaged copyright file is not $copyright"
 
 # The desktop entry is valid and starts the app the package installs.
 desktop="$root/usr/share/applications/vornelle-filters.desktop"

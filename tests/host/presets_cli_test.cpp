@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace vhost::test
@@ -109,6 +110,37 @@ TEST (FactorySoundLevels, NoneIsSilentOrClipping)
             for (int i = 0; i < output.getNumSamples(); ++i)
                 nearFullScale += std::abs (output.getSample (c, i)) >= 0.99f ? 1 : 0;
         EXPECT_LT (nearFullScale, output.getNumSamples() / 1000) << "samples at full scale";
+    }
+}
+
+// A track with a factory sound on it stays quiet through the pauses of a song: digital
+// silence in settles to silence out (no buzz, no offset) within 100 ms, at common rates.
+TEST (FactorySoundLevels, SilenceStaysSilence)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        juce::AudioBuffer<float> silence (2, (int) (2 * rate));
+        silence.clear();
+        const auto settled = (int) (0.1 * rate);
+        for (const auto& sound : factorySounds())
+        {
+            SCOPED_TRACE (sound.name + " at " + std::to_string ((int) rate) + " Hz");
+            const auto output = renderInProcess (silence, sound.values, rate);
+            for (int c = 0; c < 2; ++c)
+            {
+                double sum = 0, squares = 0;
+                const auto frames = output.getNumSamples() - settled;
+                for (int i = settled; i < output.getNumSamples(); ++i)
+                {
+                    const double x = output.getSample (c, i);
+                    sum += x;
+                    squares += x * x;
+                }
+                const auto rmsDb = 10.0 * std::log10 (squares / frames + 1.0e-30);
+                EXPECT_LE (rmsDb, -90.0) << "channel " << c;
+                EXPECT_LE (std::abs (sum / frames), 1.0e-4) << "channel " << c << " DC";
+            }
+        }
     }
 }
 
