@@ -60,9 +60,14 @@ TEST_F (PresetCommand, ListsEverySoundWithItsDescription)
     ASSERT_TRUE (juce::JSON::parse (juce::String (json.out), list).wasOk()) << json.out;
     ASSERT_EQ (list.size(), (int) factorySounds().size());
     EXPECT_EQ (list[0]["values"].getDynamicObject()->getProperties().size(), 12);
-    EXPECT_EQ (json.out.find ("\"0."), std::string::npos) << "numbers in quotes";
-    EXPECT_TRUE (list[0]["values"]["drive"].isDouble()) << json.out;
-    EXPECT_TRUE (list[0]["values"]["type"].isString()) << json.out;
+    // Numbers as JSON numbers, choices as names.
+    for (const auto& property : list[0]["values"].getDynamicObject()->getProperties())
+    {
+        const auto isChoice = property.name == juce::Identifier ("type") || property.name == juce::Identifier ("resonator");
+        EXPECT_EQ (property.value.isString(), isChoice) << property.name.toString();
+        EXPECT_EQ (property.value.isInt() || property.value.isInt64() || property.value.isDouble(), ! isChoice)
+            << property.name.toString();
+    }
 }
 
 // The tool reads the list itself, so what it makes of each value must be what the same
