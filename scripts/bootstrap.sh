@@ -26,7 +26,7 @@ BUILD_PACKAGES=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
     libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     fonts-liberation xvfb xauth
-    libcli11-dev nlohmann-json3-dev libsoxr-dev
+    libcli11-dev nlohmann-json3-dev libsoxr-dev libebur128-dev
     liblilv-dev lv2-dev lilv-utils sordi serdi jalv jackd2 x11-utils
     desktop-file-utils imagemagick
 )

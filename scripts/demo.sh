@@ -39,19 +39,23 @@ fi
 folder="$here/vornelle-demo"
 mkdir -p "$folder"
 
-# The output row of a render's summary: peak L, peak R, RMS L, RMS R.
-levels() { sed -n 's/^  out  *//p'; }
+# The output rows of a render's summary: loudness (integrated, range, true peak), then
+# the sample peak of each channel.
+levels() {
+    awk '/^  out / { n++; sub(/^  out +/, "");
+                     if (n == 1) { gsub(/ LUFS| LU| dBTP/, ""); gsub(/too short/, "short"); loud = $0 }
+                     else { split($0, f, " "); print loud, f[1], f[2] } }'
+}
 
-printf '%-18s %8s %8s %8s %8s\n' "sound" "peak L" "peak R" "RMS L" "RMS R"
+row() { printf '%-18s %10s %8s %10s %8s %8s\n' "$@"; }
+row "sound" "loudness" "range" "true peak" "peak L" "peak R"
 # The demo's own folder: its files are made again on every run.
-row=$("$host" render "$folder/dry.wav" --overwrite "$bundle" | levels)
-printf '%-18s %8s %8s %8s %8s\n' "(dry)" $row
+row "(dry)" $("$host" render "$folder/dry.wav" --overwrite "$bundle" | levels)
 mapfile -t sounds < <("$host" presets --names)
 for sound in "${sounds[@]}"; do
-    row=$("$host" render "$folder/$sound.wav" --preset "$sound" --overwrite "$bundle" | levels)
-    printf '%-18s %8s %8s %8s %8s\n' "$sound" $row
+    row "$sound" $("$host" render "$folder/$sound.wav" --preset "$sound" --overwrite "$bundle" | levels)
 done
-echo "(dBFS)"
+echo "(loudness in LUFS, range in LU, true peak in dBTP, peaks in dBFS)"
 echo
 echo "Installed: $bundle"
 echo "Rendered:  $folder/ (dry.wav and one file per sound; \`$PWD/$host presets\` says what each does)"

@@ -67,6 +67,8 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "out.wav", "--save-state", "notes.txt" }, "notes.txt already exists" },
         { { "render", "in.wav", "takes" }, "takes is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir takes)" },
         { { "render", "in.wav", "takes/" }, "--out-dir takes/" },
+        { { "render", "out.wav", "--demo", "drums" }, "--demo is music or noise" },
+        { { "render", "in.wav", "out.wav", "--demo", "noise" }, "cannot be used with an INPUT" },
         { { "render", "in.wav", "out.flac" }, "must be a .wav file" },
         { { "render", "in.wav", "out.wav", "--frobnicate" }, "unknown option --frobnicate" },
         { { "render" }, "needs an OUTPUT" },
@@ -159,10 +161,11 @@ TEST_F (RenderCommand, OtherRateResamplesKeepingPitchAndLength)
 
 TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
 {
-    struct Case { std::vector<std::string> extra; double rate; int bits; };
+    struct Case { std::vector<std::string> extra; double rate; int bits; double seconds = 6; };
     const Case cases[] = {
         { {}, 48000, 24 },
         { { "--rate", "44100", "--float" }, 44100, 32 },
+        { { "--demo", "noise" }, 48000, 24, 8 },
     };
     for (const auto& c : cases)
     {
@@ -179,7 +182,8 @@ TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
         int bits = 0;
         const auto written = readWav (folder / "demo.wav", &rate, &bits);
         EXPECT_EQ (written.getNumChannels(), 2);
-        EXPECT_EQ (written.getNumSamples(), (int) (6 * c.rate));
+        EXPECT_EQ (written.getNumSamples(), (int) (c.seconds * c.rate));
+        EXPECT_NE (result.out.find ("LUFS"), std::string::npos) << "loudness leads the levels: " << result.out;
         EXPECT_EQ (rate, c.rate);
         EXPECT_EQ (bits, c.bits);
 
@@ -189,6 +193,33 @@ TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
         std::sort (expected.begin(), expected.end());
         EXPECT_EQ (folder.fileNames(), expected);
     }
+}
+
+// The summary for scripts: loudness as numbers, words where there is no number.
+TEST_F (RenderCommand, JsonSummaryCarriesLoudness)
+{
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    writeWav (folder / "silence.wav", silence, 48000, 24);
+    const auto result = run ({ "render", "silence.wav", "out.wav", "--json", "--set", "mix=0.5" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    juce::var json;
+    ASSERT_TRUE (juce::JSON::parse (juce::String (result.out), json).wasOk()) << result.out;
+    EXPECT_EQ (json["input"]["file"].toString(), "silence.wav");
+    EXPECT_EQ ((double) json["output"]["sampleRate"], 48000.0);
+    EXPECT_EQ (json["input"]["levels"]["loudness"]["integratedLufs"].toString(), "-inf");
+    EXPECT_EQ (json["input"]["levels"]["loudness"]["rangeLu"].toString(), "too short");
+    EXPECT_EQ (json["input"]["levels"]["channels"][0]["peakDbfs"].toString(), "-inf");
+    EXPECT_EQ (json["settings"][0]["id"].toString(), "mix");
+
+    const auto demo = run ({ "render", "demo.wav", "--json" });
+    ASSERT_EQ (demo.exitCode, 0) << demo.err;
+    ASSERT_TRUE (juce::JSON::parse (juce::String (demo.out), json).wasOk()) << demo.out;
+    EXPECT_EQ (json["input"]["demo"].toString(), "music");
+    const auto& loudness = json["output"]["levels"]["loudness"];
+    EXPECT_TRUE (loudness["integratedLufs"].isDouble()) << demo.out;
+    EXPECT_LT ((double) loudness["integratedLufs"], -10.0);
+    EXPECT_LT ((double) loudness["truePeakDbtp"], 0.0);
 }
 
 TEST_F (RenderCommand, MonoFileComesOutOnBothChannels)
@@ -288,7 +319,8 @@ TEST_F (RenderCommand, HelpDocumentsEveryCommand)
         { { "info", "--help" }, { "--json", "--bundle" } },
         { { "param", "-h" }, { "--plain", "--json", "--bundle" } },
         { { "render", "--help" }, { "--set", "--state", "--save-state", "--block", "--rate", "--float", "--realtime",
-                                    "--preset", "--out-dir", "--jobs", "--overwrite", "render OUTPUT.wav" } },
+                                    "--preset", "--out-dir", "--jobs", "--overwrite", "render OUTPUT.wav", "--demo",
+                                    "--json" } },
         { { "--version" }, { "vornelle-host 0." } },
         { { "presets", "--help" }, { "--json", "--names", "--write-vst3", "--bundle" } },
         { { "render", "in.wav", "out.wav", "--help" }, { "--set" } },

@@ -3,8 +3,8 @@
 
 #include "audio_io.h"
 #include "host_error.h"
+#include "loudness.h"
 #include "resample.h"
-#include "signal_levels.h"
 
 #include <atomic>
 #include <cmath>
@@ -26,17 +26,14 @@ struct FileOutcome
     std::string message;      // the failure, or a short account of the result
 };
 
-std::string peakText (const juce::AudioBuffer<float>& output)
+// What a line of the batch says of a result: loudness first, as engineers read it.
+std::string resultText (const juce::AudioBuffer<float>& output, double sampleRate)
 {
-    double peak = -INFINITY;
-    for (const auto& channel : measureLevels (output))
-        peak = std::max (peak, channel.peakDb);
-    char text[48];
-    if (std::isinf (peak))
-        std::snprintf (text, sizeof (text), "silent");
-    else
-        std::snprintf (text, sizeof (text), "peak %.1f dBFS", peak);
-    return text;
+    const auto loudness = measureLoudness (output, sampleRate);
+    if (std::isinf (loudness.truePeakDbtp))
+        return "silent";
+    return loudnessText (loudness.integratedLufs, "LUFS") + ", range " + loudnessText (loudness.rangeLu, "LU")
+           + ", true peak " + truePeakText (loudness.truePeakDbtp);
 }
 
 FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchFile& file, const BatchSettings& settings)
@@ -70,7 +67,7 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
         plugin.reset();
 
         writeWavFile (file.output, result.output, request.sampleRate, settings.asFloat, settings.existing);
-        return { 0, peakText (result.output) + (resampled ? ", " + describeResampling (source.sampleRate, request.sampleRate) : "") };
+        return { 0, resultText (result.output, request.sampleRate) + (resampled ? ", " + describeResampling (source.sampleRate, request.sampleRate) : "") };
     }
     catch (const UsageError& e)
     {

@@ -118,6 +118,57 @@ void addKick (Mix& mix, double start, double gain)
     }
 }
 
+// White noise in -1..1 from a fixed-seed linear congruential generator.
+double nextNoise (std::uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return (double) (seed >> 8) / (double) (1u << 24) * 2.0 - 1.0;
+}
+
+// Pink noise (-3 dB per octave, Paul Kellet's three-pole filter) from Gaussian white
+// noise, between a 80 Hz high-pass and a 6 kHz low-pass, each of second order.
+class PinkBand
+{
+public:
+    explicit PinkBand (double rate) : highPass (coefficients (rate, 80.0, true)), lowPass (coefficients (rate, 6000.0, false)) {}
+
+    double next (std::uint32_t& seed)
+    {
+        // Box-Muller from two uniform draws in (0, 1].
+        const auto u1 = (nextNoise (seed) + 1.0) * 0.5 + 1.0e-12, u2 = (nextNoise (seed) + 1.0) * 0.5;
+        const auto white = std::sqrt (-2.0 * std::log (u1)) * std::cos (2.0 * pi * u2);
+        pink[0] = 0.99765 * pink[0] + white * 0.0990460;
+        pink[1] = 0.96300 * pink[1] + white * 0.2965164;
+        pink[2] = 0.57000 * pink[2] + white * 1.0526913;
+        const auto shaped = pink[0] + pink[1] + pink[2] + white * 0.1848;
+        return lowPass.process (highPass.process (shaped));
+    }
+
+private:
+    struct Biquad
+    {
+        double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double process (double x)
+        {
+            const auto y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            return y;
+        }
+    };
+
+    // Butterworth (Q = 1/sqrt 2) by the bilinear transform, as in the audio EQ cookbook.
+    static Biquad coefficients (double rate, double hz, bool high)
+    {
+        const auto w = 2.0 * pi * hz / rate, alpha = std::sin (w) / (2.0 * std::sqrt (0.5)), c = std::cos (w);
+        const auto a0 = 1.0 + alpha;
+        const auto edge = high ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+        return { edge / a0, (high ? -2.0 * edge : 2.0 * edge) / a0, edge / a0, -2.0 * c / a0, (1.0 - alpha) / a0 };
+    }
+
+    Biquad highPass, lowPass;
+    double pink[3] = {};
+};
+
 // White noise from a fixed-seed generator, differentiated twice to leave the top end.
 void addHat (Mix& mix, double start, double pan, double gain, std::uint32_t& seed)
 {
@@ -126,8 +177,7 @@ void addHat (Mix& mix, double start, double pan, double gain, std::uint32_t& see
     double previous = 0.0, previousDifference = 0.0;
     for (int i = 0; i < count; ++i)
     {
-        seed = seed * 1664525u + 1013904223u;
-        const auto noise = (double) (seed >> 8) / (double) (1u << 24) * 2.0 - 1.0;
+        const auto noise = nextNoise (seed);
         const auto difference = noise - previous;
         const auto bright = 0.5 * (difference - previousDifference);
         previous = noise;
@@ -183,6 +233,39 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
         const auto tailGain = std::min (1.0, (double) (length - i) / fade);
         buffer.setSample (0, i, (float) (mix.left[(size_t) i] * scale * tailGain));
         buffer.setSample (1, i, (float) (mix.right[(size_t) i] * scale * tailGain));
+    }
+    return buffer;
+}
+
+juce::AudioBuffer<float> makeNoiseProgramme (double sampleRate)
+{
+    const auto length = (int) std::lround (noiseProgrammeSeconds * sampleRate);
+    std::vector<double> left ((size_t) length), right ((size_t) length);
+
+    // Shared, left-only and right-only noise: an image neither mono nor split.
+    std::uint32_t seed = 0x0b5e55edu;
+    PinkBand shared (sampleRate), leftOnly (sampleRate), rightOnly (sampleRate);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto common = shared.next (seed), l = leftOnly.next (seed), r = rightOnly.next (seed);
+        // Swells from 24 dB down to full level and back every five seconds.
+        const auto t = i / sampleRate;
+        const auto level = std::pow (10.0, -24.0 * (0.5 - 0.5 * std::cos (2.0 * pi * 0.2 * t)) / 20.0);
+        const auto fade = std::min (1.0, std::min (t, noiseProgrammeSeconds - t) / 0.02);
+        left[(size_t) i] = level * fade * (0.8 * common + 0.6 * l);
+        right[(size_t) i] = level * fade * (0.8 * common + 0.6 * r);
+    }
+
+    double peak = 0.0;
+    for (int i = 0; i < length; ++i)
+        peak = std::max ({ peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
+    const auto scale = peak > 0.0 ? std::pow (10.0, -6.0 / 20.0) / peak : 0.0;
+
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        buffer.setSample (0, i, (float) (left[(size_t) i] * scale));
+        buffer.setSample (1, i, (float) (right[(size_t) i] * scale));
     }
     return buffer;
 }

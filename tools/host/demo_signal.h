@@ -11,4 +11,11 @@ constexpr double demoSignalSeconds = 6.0;
 
 // Two channels, demoSignalSeconds long, peak at -3 dBFS.
 juce::AudioBuffer<float> makeDemoSignal (double sampleRate);
+
+// A programme of another kind, for judging the sounds on more than one song: eight
+// seconds of pink noise between 80 Hz and 6 kHz, partly correlated between the channels,
+// whose level swells from 24 dB down to full and back every five seconds. No tones, no
+// transients. Deterministic, sample peak at -6 dBFS.
+constexpr double noiseProgrammeSeconds = 8.0;
+juce::AudioBuffer<float> makeNoiseProgramme (double sampleRate);
 } // namespace vhost

@@ -101,6 +101,14 @@ JSON of `info --json` (keys are stable):
   parameters[]      {index, id, idHex, title, setName (the ID `render --set`
                     takes), shortTitle, units, stepCount, defaultNormalized,
                     defaultText, flags, flagNames[], unitId}
+JSON of `render --json`:
+  plugin, blockSize, processMode, preset, resampled, processSeconds
+  input             {file, demo, sampleRate, seconds, levels}
+  output            {file, sampleRate, bits, float, levels}
+  levels            {loudness: {integratedLufs, rangeLu, truePeakDbtp},
+                    channels[]: {peakDbfs, rmsDbfs}}; a measure with no
+                    value says "-inf" or "too short"
+  settings[]        {id, title, text, units, normalized}
 JSON of `param --json`:
   changes[]         {id, idHex, title, units, requested, normalized, readBack,
                     plain, text, stateValue (a number; null when the state

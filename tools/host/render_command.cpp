@@ -8,6 +8,8 @@
 #include "factory_sounds.h"
 #include "file_names.h"
 #include "host_error.h"
+#include "json_output.h"
+#include "loudness.h"
 #include "render.h"
 #include "resample.h"
 #include "signal_levels.h"
@@ -32,12 +34,14 @@ struct RenderCommandLine
     std::string bundle, input, output, stateIn, stateOut;
     std::vector<std::string> inputs;   // with an output folder: every file to render
     std::string outDir, preset;
+    std::string demo = "music";   // the built-in programme rendered without INPUT
     std::optional<PresetFile> presetFile;
     std::vector<ParameterSetting> settings;
     std::optional<double> rate;
     int blockSize = 512, jobs = 1;
     bool asFloat = false;
     bool realtime = false;
+    bool json = false;
     ExistingFile existing = ExistingFile::keep;
 };
 
@@ -45,8 +49,8 @@ struct RenderCommandLine
 struct RenderOptions
 {
     std::vector<std::string> words, bundles, settings;
-    std::string block, rate, stateIn, stateOut, preset, outDir, jobs;
-    bool asFloat = false, realtime = false, offline = false, overwrite = false;
+    std::string block, rate, stateIn, stateOut, preset, outDir, jobs, demo;
+    bool asFloat = false, realtime = false, offline = false, overwrite = false, json = false;
 };
 
 // A folder is never an output: named where OUTPUT goes, it most likely means --out-dir.
@@ -167,8 +171,20 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
             if (! written->empty() && fs::exists (*written, ignored))
                 refuseToReplace (*written);
 
+    if (! options.demo.empty())
+    {
+        if (options.demo != "music" && options.demo != "noise")
+            throw UsageError ("--demo is music or noise, got '" + options.demo + "'");
+        if (! line.input.empty() || ! line.inputs.empty())
+            throw UsageError ("--demo chooses what renders without INPUT; it cannot be used with an INPUT file");
+        line.demo = options.demo;
+    }
+
     line.asFloat = options.asFloat;
     line.realtime = options.realtime && ! options.offline;
+    line.json = options.json;
+    if (line.json && ! line.outDir.empty())
+        throw UsageError ("--json prints the summary of one render; it cannot be used with --out-dir");
     return line;
 }
 
@@ -220,7 +236,7 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
 
     out << "plug-in   " << line.bundle << "\n";
     if (line.input.empty())
-        std::snprintf (text, sizeof (text), "input     demo signal, %.2f s, 2 ch\n", seconds);
+        std::snprintf (text, sizeof (text), "input     demo signal (%s), %.2f s, 2 ch\n", line.demo.c_str(), seconds);
     else
         std::snprintf (text, sizeof (text), "input     %s (%s, %d-bit%s, %d ch, %.0f Hz), %.2f s\n", line.input.c_str(),
                        source.formatName.c_str(), source.bitsPerSample, source.floatingPoint ? " float" : "",
@@ -255,6 +271,18 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
         }
     }
 
+    const auto inLoudness = measureLoudness (request.input, request.sampleRate);
+    const auto outLoudness = measureLoudness (result.output, request.sampleRate);
+    out << "loudness         integrated      range   true peak\n";
+    const auto loudnessRow = [&] (const char* label, const Loudness& l)
+    {
+        std::snprintf (text, sizeof (text), "  %-14s %11s %10s %11s\n", label, loudnessText (l.integratedLufs, "LUFS").c_str(),
+                       loudnessText (l.rangeLu, "LU").c_str(), truePeakText (l.truePeakDbtp).c_str());
+        out << text;
+    };
+    loudnessRow ("in", inLoudness);
+    loudnessRow ("out", outLoudness);
+
     const auto inLevels = measureLevels (request.input);
     const auto outLevels = measureLevels (result.output);
     out << "levels    (dBFS)   peak L   peak R    RMS L    RMS R\n";
@@ -273,6 +301,56 @@ void printSummary (const RenderCommandLine& line, const AudioFileData& source, c
     std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", result.processSeconds, speed);
     out << text;
 }
+Json loudnessJson (const Loudness& l)
+{
+    const auto number = [] (const std::optional<double>& value) -> Json
+    {
+        if (! value)
+            return "too short";
+        if (std::isinf (*value))
+            return "-inf";
+        return std::round (*value * 100.0) / 100.0;
+    };
+    return { { "integratedLufs", number (l.integratedLufs) }, { "rangeLu", number (l.rangeLu) },
+             { "truePeakDbtp", number (l.truePeakDbtp) } };
+}
+
+Json levelsJson (const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    auto channels = Json::array();
+    for (const auto& level : measureLevels (samples))
+        channels.push_back ({ { "peakDbfs", std::isinf (level.peakDb) ? Json ("-inf") : Json (std::round (level.peakDb * 100.0) / 100.0) },
+                              { "rmsDbfs", std::isinf (level.rmsDb) ? Json ("-inf") : Json (std::round (level.rmsDb * 100.0) / 100.0) } });
+    return { { "loudness", loudnessJson (measureLoudness (samples, sampleRate)) }, { "channels", channels } };
+}
+
+// The summary for scripts: the same facts as the text, keys listed in the tool's help.
+void printSummaryJson (const RenderCommandLine& line, const AudioFileData& source, const RenderRequest& request,
+                       const RenderResult& result, std::ostream& out)
+{
+    Json input = { { "file", line.input.empty() ? Json (nullptr) : Json (line.input) },
+                   { "demo", line.input.empty() ? Json (line.demo) : Json (nullptr) },
+                   { "sampleRate", line.input.empty() ? request.sampleRate : source.sampleRate },
+                   { "seconds", request.input.getNumSamples() / request.sampleRate },
+                   { "levels", levelsJson (request.input, request.sampleRate) } };
+    auto settings = Json::array();
+    for (const auto& s : result.applied)
+        settings.push_back ({ { "id", s.requested.name }, { "title", s.parameter.title }, { "text", s.text },
+                              { "units", s.parameter.units }, { "normalized", s.normalized } });
+    printJson ({ { "plugin", line.bundle },
+                 { "input", input },
+                 { "output", { { "file", line.output }, { "sampleRate", request.sampleRate },
+                               { "bits", line.asFloat ? 32 : 24 }, { "float", line.asFloat },
+                               { "levels", levelsJson (result.output, request.sampleRate) } } },
+                 { "resampled", ! line.input.empty() && ratesDiffer (source.sampleRate, request.sampleRate) },
+                 { "blockSize", request.blockSize },
+                 { "processMode", line.realtime ? "realtime" : "offline" },
+                 { "preset", line.preset.empty() ? Json (nullptr) : Json (line.preset) },
+                 { "settings", settings },
+                 { "processSeconds", result.processSeconds } },
+               out);
+}
+
 // What every render of the command line shares: all but the input and its rate.
 RenderRequest requestFrom (const RenderCommandLine& line)
 {
@@ -310,7 +388,7 @@ int runRender (const RenderOptions& options)
     if (line.input.empty())
     {
         request.sampleRate = line.rate.value_or (48000.0);
-        request.input = makeDemoSignal (request.sampleRate);
+        request.input = line.demo == "noise" ? makeNoiseProgramme (request.sampleRate) : makeDemoSignal (request.sampleRate);
     }
     else
     {
@@ -332,7 +410,10 @@ int runRender (const RenderOptions& options)
     if (! line.stateOut.empty())
         writeFileAtomically (line.stateOut, result.stateAfter, line.existing);
 
-    printSummary (line, source, request, result, std::cout);
+    if (line.json)
+        printSummaryJson (line, source, request, result, std::cout);
+    else
+        printSummary (line, source, request, result, std::cout);
     return 0;
 }
 } // namespace
@@ -370,6 +451,11 @@ Command addRenderCommand (CLI::App& tool)
                          "processing rate (default: the input's, 48000 for the demo); an input at another rate "
                          "is resampled to it (soxr, high quality) and OUTPUT is written at it")
         ->type_name ("HZ");
+    command->add_option ("--demo", options->demo,
+                         "without INPUT: music (the default; chords, bass, drums, 6 s) or noise (band-limited noise "
+                         "that swells twice, 8 s)")
+        ->type_name ("NAME");
+    command->add_flag ("--json", options->json, "print the summary as JSON (keys listed in vornelle-host --help)");
     command->add_option ("--out-dir", options->outDir,
                          "render every INPUT into this folder, as NAME.wav (the folder is made if missing); a file "
                          "that fails is reported and the others go on")
