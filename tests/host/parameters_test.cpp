@@ -160,7 +160,7 @@ TEST_F (Parameters, LowPassCutoffNeverGoesBelow200Hz)
         automate (*plugin, id, normalized);
         EXPECT_GE (processorValue (*plugin, "lp_freq"), 200.0);
     }
-    EXPECT_EQ (normalizedForValue (*plugin, *plugin->parameterById (id), "50"), 0.0);
+    EXPECT_THROW (normalizedForValue (*plugin, *plugin->parameterById (id), "50"), OutOfRange);
 }
 
 TEST_F (Parameters, ControllerChangesReachTheProcessorWhileStopped)
@@ -180,7 +180,9 @@ TEST_F (Parameters, TypedSettingsResolveThroughTheController)
         { "HP FREQ=120 Hz", "HP FREQ", -1, "120.0" },
         { "gain=-3dB", "GAIN", -1, "-3.00" },
         { "gain=0", "GAIN", 0.5, "0.00" },
-        { "lp_freq=100", "LP FREQ", 0.0, "200.0" },
+        { "lp_freq=200", "LP FREQ", 0.0, "200.0" },
+        { "hp_freq=22000", "HP FREQ", 1.0, "22000.0" },
+        { "gain=-18", "GAIN", 0.0, "-18.00" },
         { "type=Warps Fold", "TYPE", 0.5, "Warps Fold" },
         { "type=warps fold", "TYPE", 0.5, "Warps Fold" },
         { "type=6", "TYPE", 1.0, "Clean" },
@@ -222,6 +224,13 @@ TEST_F (Parameters, BadSettingsSayWhatIsWrong)
         { "gain", "expected ID=VALUE" },
         { "gain=", "no value for gain" },
         { "=3", "no parameter name" },
+        // Past either end: refused, naming the range, not moved to the end.
+        { "drive=7", "drive: 7 is outside 0..1" },
+        { "DRIVE=-0.1", "DRIVE: -0.1 is outside 0..1" },
+        { "lp_freq=100", "lp_freq: 100 is outside 200..22000" },
+        { "hp_freq=22001 Hz", "hp_freq: 22001 is outside 0..22000" },
+        { "gain=-19dB", "gain: -19 is outside -18..18" },
+        { "motion=1.5", "motion: 1.5 is outside -1..1" },
     };
 
     const auto plugin = newInstance();

@@ -50,6 +50,8 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "out.wav", "--set", "type=Fuzz" }, "unknown choice" },
         { { "render", "in.wav", "out.wav", "--set", "gain=loud" }, "not a number" },
         { { "render", "in.wav", "out.wav", "--set", "gain" }, "expected ID=VALUE" },
+        { { "render", "in.wav", "out.wav", "--set", "drive=7" }, "drive: 7 is outside 0..1" },
+        { { "render", "in.wav", "out.wav", "--preset", "Bar Wah", "--set", "time=2" }, "time: 2 is outside -1..1" },
         { { "render", "in.wav", "out.wav", "--state", "missing.state" }, "no such state file" },
         { { "render", "in.wav", "out.wav", "--state", "notes.txt" }, "not a state" },
         { { "render", "in.wav", "out.wav", "--block", "0" }, "--block must be at least 1" },

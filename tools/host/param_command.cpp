@@ -70,7 +70,7 @@ int runParam (const ParamOptions& options)
         probe.requested = setting.value;
         if (options.plain)
         {
-            probe.normalized = normalizedForValue (plugin, probe.parameter, setting.value);
+            probe.normalized = resolveSetting (plugin, parameters, setting).normalized;
         }
         else
         {

@@ -186,6 +186,23 @@ double normalizedForValue (const PluginInstance& plugin, const ParameterEntry& p
         throw UsageError ("'" + value + "' is not a number (for " + parameter.title
                           + (parameter.units.empty() ? "" : ", in " + parameter.units) + ")");
 
+    // A value past either end is refused rather than moved to the end: the user asked
+    // for something the plug-in cannot do. The ends are what the controller shows for
+    // normalized 0 and 1, in the same units as the value typed.
+    const auto lowest = parseNumber (plugin.parameterText (parameter.id, 0.0));
+    const auto highest = parseNumber (plugin.parameterText (parameter.id, 1.0));
+    if (lowest && highest)
+    {
+        const auto [low, high] = std::minmax (*lowest, *highest);
+        const auto slack = (high - low) * 1.0e-9;
+        if (*number < low - slack || *number > high + slack)
+        {
+            char range[64];
+            std::snprintf (range, sizeof (range), "%g..%g", low, high);
+            throw OutOfRange (numberText + " is outside " + range);
+        }
+    }
+
     // The controller reads text in the parameter's own units. Plug-ins whose controller
     // has no text input get the plain-to-normalized conversion instead.
     char canonical[32];
@@ -201,7 +218,14 @@ ResolvedSetting resolveSetting (const PluginInstance& plugin, const std::vector<
     ResolvedSetting resolved;
     resolved.parameter = findParameter (parameters, setting.name);
     resolved.requested = setting;
-    resolved.normalized = normalizedForValue (plugin, resolved.parameter, setting.value);
+    try
+    {
+        resolved.normalized = normalizedForValue (plugin, resolved.parameter, setting.value);
+    }
+    catch (const OutOfRange& e)
+    {
+        throw UsageError (setting.name + ": " + e.what());   // "drive: 7 is outside 0..1"
+    }
     resolved.text = plugin.parameterText (resolved.parameter.id, resolved.normalized);
     return resolved;
 }

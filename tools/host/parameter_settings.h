@@ -2,6 +2,7 @@
 // parameter and a normalized value, using only what the controller tells a host.
 #pragma once
 
+#include "host_error.h"
 #include "plugin_instance.h"
 
 #include <string>
@@ -28,6 +29,12 @@ struct ResolvedSetting
     ParameterSetting requested;
     double normalized = 0;
     std::string text;    // the controller's text for the normalized value, units not included
+};
+
+// A number past either end of the parameter's range ("7 is outside 0..1").
+struct OutOfRange : UsageError
+{
+    using UsageError::UsageError;
 };
 
 // Each of these throws UsageError with one line naming what was wrong.
