@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+
+#include <juce_core/juce_core.h>
 
 namespace vhost::test
 {
@@ -27,6 +30,31 @@ PresetFile presetFor (const FactorySound& sound)
 }
 
 class Vst3Presets : public ModuleTest {};
+
+// Hosts show a preset's name and category from its 'Info' chunk without loading it.
+TEST (Vst3PresetFiles, EachFileNamesItself)
+{
+    for (const auto& sound : factorySounds())
+    {
+        SCOPED_TRACE (sound.name);
+        const auto preset = presetFor (sound);
+        ASSERT_TRUE (preset.metaInfo.has_value());
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (preset.metaInfo->c_str()));
+        ASSERT_NE (xml, nullptr) << *preset.metaInfo;
+        EXPECT_TRUE (xml->hasTagName ("MetaInfo"));
+        std::map<std::string, std::string> attributes;
+        for (const auto* attribute : xml->getChildWithTagNameIterator ("Attribute"))
+            attributes[attribute->getStringAttribute ("id").toStdString()] = attribute->getStringAttribute ("value").toStdString();
+        EXPECT_EQ (attributes, (std::map<std::string, std::string> { { "MediaType", "VstPreset" },
+                                                                      { "Name", sound.name },
+                                                                      { "PlugInCategory", "Fx" },
+                                                                      { "PlugInName", "Vornelle Filters" } }));
+    }
+    // Names that are not plain text in XML stay what they are.
+    const auto tricky = juce::parseXML (juce::String (presetMetaInfo ("Rock & \"Roll\" <1>", "P", "Fx")));
+    ASSERT_NE (tricky, nullptr);
+    EXPECT_EQ (tricky->getChildByAttribute ("id", "Name")->getStringAttribute ("value"), "Rock & \"Roll\" <1>");
+}
 
 // The name the host gives the plug-ins it creates meanwhile (IHostApplication::getName).
 struct ScopedHostName

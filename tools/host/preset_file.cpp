@@ -45,6 +45,12 @@ std::vector<char> encodePresetFile (const PresetFile& preset)
     std::vector<Chunk> chunks { { { 'C', 'o', 'm', 'p' }, &preset.componentState } };
     if (preset.controllerState)
         chunks.push_back ({ { 'C', 'o', 'n', 't' }, &*preset.controllerState });
+    std::vector<char> metaInfo;
+    if (preset.metaInfo)
+    {
+        metaInfo.assign (preset.metaInfo->begin(), preset.metaInfo->end());
+        chunks.push_back ({ { 'I', 'n', 'f', 'o' }, &metaInfo });
+    }
 
     std::vector<char> out;
     putBytes (out, "VST3", 4);
@@ -119,10 +125,46 @@ PresetFile decodePresetFile (const std::vector<char>& bytes, const std::string& 
         {
             preset.controllerState = std::move (data);
         }
+        else if (id == "Info")
+        {
+            preset.metaInfo = std::string (data.begin(), data.end());
+        }
     }
     if (! haveComponent)
         throw damaged ("no component state ('Comp' chunk)");
     return preset;
+}
+
+namespace
+{
+std::string escapedForXml (const std::string& text)
+{
+    std::string escaped;
+    for (const auto c : text)
+    {
+        switch (c)
+        {
+            case '&': escaped += "&amp;"; break;
+            case '<': escaped += "&lt;"; break;
+            case '>': escaped += "&gt;"; break;
+            case '"': escaped += "&quot;"; break;
+            default: escaped += c; break;
+        }
+    }
+    return escaped;
+}
+} // namespace
+
+std::string presetMetaInfo (const std::string& presetName, const std::string& pluginName, const std::string& category)
+{
+    const auto attribute = [] (const char* id, const std::string& value)
+    {
+        return "\t<Attribute id=\"" + std::string (id) + "\" value=\"" + escapedForXml (value)
+               + "\" type=\"string\" flags=\"writeProtected\"/>\n";
+    };
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MetaInfo>\n" + attribute ("MediaType", "VstPreset")
+           + attribute ("PlugInName", pluginName) + attribute ("PlugInCategory", category) + attribute ("Name", presetName)
+           + "</MetaInfo>\n";
 }
 
 bool looksLikePresetFile (const std::string& nameOrPath)

@@ -49,7 +49,9 @@ void writeVst3Presets (const std::vector<FactorySound>& sounds, const std::strin
             const auto resolved = resolveSetting (plugin, parameters, value);
             plugin.setParameterOnController (resolved.parameter.id, resolved.normalized);
         }
-        const PresetFile preset { plugin.componentClass().cidHex(), plugin.saveState(), plugin.saveControllerState() };
+        const auto& component = plugin.componentClass();
+        const PresetFile preset { component.cidHex(), plugin.saveState(), plugin.saveControllerState(),
+                                  presetMetaInfo (sound.name, component.name, component.subCategories) };
         const auto path = (std::filesystem::path (folder) / (sound.name + ".vstpreset")).string();
         const auto bytes = encodePresetFile (preset);
         writeFileAtomically (path, bytes, ExistingFile::replace);   // the folder holds the list's files, made again
