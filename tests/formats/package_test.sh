@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` in the build folder makes a package with the two bundles, the factory
 # sounds as VST3 presets and as an LV2 preset bundle, the app and its desktop entry in
-# the system layout, the copyright file, the right metadata and nothing else.
+# the system layout, vornelle-host with its sound list, the copyright file, the right
+# metadata and nothing else.
 # Usage: package_test.sh BUILD_DIR VERSION PLUGIN_URI VST3_PRESETS_DIR LV2_PRESET_BUNDLE COPYRIGHT_FILE
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
@@ -55,6 +56,7 @@ manifest="usr/lib/vst3/Vornelle Filters.vst3/Contents/Resources/moduleinfo.json"
 expected=$(printf '%s\n' "$vst3" "$manifest" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
                          usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop \
                          usr/share/doc/vornelle-filters/copyright \
+                         usr/bin/vornelle-host usr/share/vornelle-filters/factory.json \
                          "${preset_files[@]/#/$presets/}" "${lv2_preset_files[@]/#/$lv2_preset_bundle/}" | sort)
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')"
@@ -65,6 +67,19 @@ done
 for f in "${lv2_preset_files[@]}"; do
     cmp -s "$lv2_presets/$f" "$root/$lv2_preset_bundle/$f" || fail "the packaged LV2 preset file $f is not the one built"
 done
+
+# The command-line host works from the package alone: it lists the packaged sounds and
+# renders one through the packaged bundle, which it finds beside itself.
+packaged_host="$root/usr/bin/vornelle-host"
+expect_executable "$packaged_host"
+listed_sounds=$("$packaged_host" presets 2>&1) || fail "the packaged vornelle-host presets failed: $listed_sounds"
+grep -qF "from $root/usr/share/vornelle-filters/factory.json)" <<<"$listed_sounds" \
+    || fail "the packaged tool did not read the packaged list: $(tail -n 1 <<<"$listed_sounds")"
+first_sound=$("$packaged_host" presets --names | head -n 1)
+rendered=$("$packaged_host" render "$scratch/packaged.wav" --preset "$first_sound" 2>&1) \
+    || fail "the packaged vornelle-host could not render \"$first_sound\": $rendered"
+grep -qF "plug-in   $root/usr/lib/vst3/Vornelle Filters.vst3" <<<"$rendered" \
+    || fail "the packaged tool rendered through another bundle: $(head -n 1 <<<"$rendered")"
 
 # Debian's machine-readable copyright file, as kept in the source tree.
 cmp -s "$root/usr/share/doc/vornelle-filters/copyright" "$copyright" \

@@ -24,8 +24,19 @@ std::string defaultBundlePath()
     // The build hands over a path through the module's folder ("…/Contents/x86_64-linux/../../..").
     const auto built = std::filesystem::path (VORNELLE_HOST_DEFAULT_BUNDLE).lexically_normal();
 
-    // An installed tool may outlive the build tree; then the places the bundle installs to.
-    std::vector<std::filesystem::path> candidates { built };
+    // An installed tool uses the bundle installed with it (<prefix>/bin beside
+    // <prefix>/lib/vst3, ~/.local/bin beside ~/.vst3), even where its build tree is still
+    // there; a tool in the build tree, the bundle built with it; else the usual places.
+    std::error_code ignored;
+    const auto toolFolder = std::filesystem::read_symlink ("/proc/self/exe", ignored).parent_path();
+    std::vector<std::filesystem::path> candidates;
+    if (! toolFolder.empty())
+    {
+        candidates.push_back (toolFolder.parent_path() / "lib" / "vst3" / built.filename());
+        if (toolFolder.filename() == "bin" && toolFolder.parent_path().filename() == ".local")
+            candidates.push_back (toolFolder.parent_path().parent_path() / ".vst3" / built.filename());
+    }
+    candidates.push_back (built);
     if (const char* home = std::getenv ("HOME"))
         candidates.push_back (std::filesystem::path (home) / ".vst3" / built.filename());
     candidates.push_back (std::filesystem::path ("/usr/local/lib/vst3") / built.filename());
@@ -69,9 +80,9 @@ const char* introduction()
 {
     return R"(A VST3 host for the command line. It loads the bundle through the VST3 interfaces
 (ModuleEntry, GetPluginFactory, IComponent, IAudioProcessor, IEditController), as
-a DAW does. BUNDLE is a .vst3 folder or the .so inside it; without one, the bundle
-built with this tool is used, or else the installed one (~/.vst3, /usr/local/lib/vst3,
-/usr/lib/vst3). A word that ends in .vst3 or .so, or names a folder, is taken as
+a DAW does. BUNDLE is a .vst3 folder or the .so inside it; without one, an installed
+tool uses the bundle installed with it, one in the build tree the bundle built with
+it, or else the one in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3. A word that ends in .vst3 or .so, or names a folder, is taken as
 BUNDLE; --bundle PATH says so explicitly.
 `vornelle-host COMMAND --help` lists the options of one command; `vornelle-host
 --version` prints the version.)";
