@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Fuzzes the saved-state paths (the processor's setStateInformation and the module's
-# setState stream) for a bounded number of inputs each, from the seed corpus, on the
-# asan build. Any crash, hang or sanitizer report fails. New findings are written to
-# build/asan/fuzz-findings/ and belong in fuzz/corpus/state as regression seeds.
+# Fuzzes what comes from outside for a bounded number of inputs each, from the seed
+# corpora, on the asan build: the saved-state paths (the processor's setStateInformation
+# and the module's setState stream; fuzz/corpus/state), the .vstpreset reader
+# (fuzz/corpus/preset) and the audio files render reads (fuzz/corpus/audio). Any crash,
+# hang or sanitizer report fails. New findings are written to build/asan/fuzz-findings/
+# and belong in the target's corpus folder as regression seeds.
 #   scripts/fuzz.sh [RUNS_PER_TARGET]     (default 20000; run `VORNELLE_PRESET=asan scripts/test.sh` first)
 # VORNELLE_FUZZ_SEED fixes libFuzzer's seed. With a count of runs rather than a time, a
 # fixed seed walks the same inputs on a fast machine and a slow one, so that CI fails on
@@ -17,11 +19,15 @@ build=build/asan
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
 
-cmake --build --preset asan --target vornelle-fuzz-state vornelle-fuzz-module-state
+# target:seed folder
+targets=(vornelle-fuzz-state:state vornelle-fuzz-module-state:state vornelle-fuzz-preset-file:preset
+         vornelle-fuzz-audio-file:audio)
+cmake --build --preset asan --target "${targets[@]%%:*}"
 
-for target in vornelle-fuzz-state vornelle-fuzz-module-state; do
+for entry in "${targets[@]}"; do
+    target=${entry%%:*}
     corpus=$(mktemp -d)
-    cp fuzz/corpus/state/* "$corpus"/
+    cp fuzz/corpus/"${entry#*:}"/* "$corpus"/
     echo "fuzz: $target for $runs inputs"
     set +e
     "$build/fuzz/$target" "$corpus" "${seed_option[@]}" -runs="$runs" -timeout=10 -rss_limit_mb=4096 \
