@@ -3,8 +3,9 @@
 # Without an explicit CMAKE_INSTALL_PREFIX the install is per user: the prefix is $HOME
 # and the bundles go to ~/.vst3 and ~/.lv2, the app to ~/.local/bin. With any other
 # prefix (e.g. /usr, and always when CPack builds the .deb) the system layout applies:
-# <prefix>/lib/vst3, <prefix>/lib/lv2, <prefix>/bin, <prefix>/share/applications, and
-# the copyright file in <prefix>/share/doc/vornelle-filters (~/.local/share/doc/… per user).
+# <prefix>/lib/vst3, <prefix>/lib/lv2, <prefix>/bin, <prefix>/share/applications, the
+# manual pages in <prefix>/share/man/man1 and the copyright file and changelog in
+# <prefix>/share/doc/vornelle-filters (~/.local/share/man/man1 and ~/.local/share/doc/… per user).
 # The factory sounds' VST3 presets go to ~/.vst3/presets/… or <prefix>/share/vst3/presets/….
 # The layout is chosen when the install runs, so one build serves both.
 if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT)
@@ -19,6 +20,7 @@ install(CODE "
         set(VORNELLE_APPS_DEST .local/share/applications)
         set(VORNELLE_SHARE_DEST .local/share)
         set(VORNELLE_DOC_DEST .local/share/doc/vornelle-filters)
+        set(VORNELLE_MAN_DEST .local/share/man/man1)
         set(VORNELLE_VST3_PRESET_DEST \".vst3/presets/Tormi Lab/Vornelle Filters\")
     else()
         set(VORNELLE_VST3_DEST lib/vst3)
@@ -27,6 +29,7 @@ install(CODE "
         set(VORNELLE_APPS_DEST share/applications)
         set(VORNELLE_SHARE_DEST share)
         set(VORNELLE_DOC_DEST share/doc/vornelle-filters)
+        set(VORNELLE_MAN_DEST share/man/man1)
         set(VORNELLE_VST3_PRESET_DEST \"share/vst3/presets/Tormi Lab/Vornelle Filters\")
     endif()
 " ALL_COMPONENTS)
@@ -45,6 +48,29 @@ install(FILES "${CMAKE_CURRENT_LIST_DIR}/../packaging/linux/vornelle-filters.des
 # part compiled in, in Debian's format (the .deb's /usr/share/doc/vornelle-filters/copyright).
 install(FILES "${CMAKE_CURRENT_LIST_DIR}/../packaging/linux/copyright"
         DESTINATION "\${VORNELLE_DOC_DEST}" COMPONENT docs)
+include(Documents)
+
+# A stripped install (`cmake --install --strip`, and every package CPack makes) strips the
+# plug-ins and the app too, which install as folders and programs rather than as targets:
+# no symbol table, no debug information, the exported entry points kept.
+foreach(_vornelle_stripped
+        "vst3|\${VORNELLE_VST3_DEST}/Vornelle Filters.vst3/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux/Vornelle Filters.so"
+        "lv2|\${VORNELLE_LV2_DEST}/Vornelle Filters.lv2/libVornelle Filters.so"
+        "standalone|\${VORNELLE_BIN_DEST}/vornelle-filters")
+    string(REPLACE "|" ";" _vornelle_stripped "${_vornelle_stripped}")
+    list(GET _vornelle_stripped 0 _vornelle_component)
+    list(GET _vornelle_stripped 1 _vornelle_file)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note --strip-unneeded
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${_vornelle_file}\"
+                            RESULT_VARIABLE _vornelle_strip_status)
+            if(NOT _vornelle_strip_status EQUAL 0)
+                message(FATAL_ERROR \"could not strip ${_vornelle_file}\")
+            endif()
+        endif()
+    " COMPONENT ${_vornelle_component})
+endforeach()
 
 # `cmake --build <dir> --target uninstall` removes what the installs from <dir> wrote,
 # whole or by component.

@@ -33,8 +33,11 @@ public:
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
-    void initialise (const juce::String&) override
+    void initialise (const juce::String& commandLine) override
     {
+        if (answeredFromTheCommandLine (commandLine))
+            return;
+
         auto holder = std::make_unique<juce::StandalonePluginHolder> (settings.getUserSettings(), false);
         auto& devices = holder->deviceManager;
 
@@ -69,6 +72,41 @@ public:
     }
 
 private:
+    // The app takes no arguments; --help and --version answer on stdout and quit before
+    // any window or audio device is opened.
+    bool answeredFromTheCommandLine (const juce::String& commandLine)
+    {
+        const auto arguments = juce::StringArray::fromTokens (commandLine, true);
+        if (arguments.isEmpty())
+            return false;
+
+        const auto& first = arguments[0];
+        if (first == "--help" || first == "-h")
+        {
+            std::cout << "Usage: vornelle-filters [--help | --version]\n"
+                         "Vornelle Filters by Tormi Lab in a window of its own: drive, resonant high-pass and\n"
+                         "low-pass filters, dry/wet mix and stereo width on the audio input of the system's\n"
+                         "sound device, with a slow LFO. Choose the device under Settings; the settings and\n"
+                         "the plug-in's state are kept in ~/.config/Vornelle Filters.settings.\n"
+                         "  --help       print this help and exit\n"
+                         "  --version    print the version and exit\n"
+                         "Any other argument is ignored, with a warning. Exit status: 0.\n";
+            std::cout.flush();
+            quit();
+            return true;
+        }
+        if (first == "--version" || first == "-V")
+        {
+            std::cout << appName << " " << JucePlugin_VersionString << " (Tormi Lab)" << std::endl;
+            quit();
+            return true;
+        }
+        // A launcher or session manager may pass words of its own: said, and then the app
+        // starts as usual rather than refusing to.
+        std::cerr << "vornelle-filters: ignoring the argument '" << first << "' (see vornelle-filters --help)" << std::endl;
+        return false;
+    }
+
     // JUCE's window only shows "<< none >>" deep in its settings; tell the user up front.
     static void reportMissingDevice (juce::AudioDeviceManager& devices, bool withWindow)
     {

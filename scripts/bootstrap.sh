@@ -7,7 +7,7 @@
 # place only checks and returns.
 #
 #   scripts/bootstrap.sh              packages + JUCE
-#   scripts/bootstrap.sh --for-tests  the same, and what only the test suite runs (Ardour)
+#   scripts/bootstrap.sh --for-tests  the same, and what only the test suite runs (Ardour, lintian, man)
 #   scripts/bootstrap.sh --no-apt     JUCE only (packages already installed)
 #
 # Environment: VORNELLE_CACHE (default ~/.cache/vornelle) holds the JUCE tree.
@@ -30,8 +30,9 @@ BUILD_PACKAGES=(
     liblilv-dev lv2-dev lilv-utils sordi serdi jalv jackd2 x11-utils
     desktop-file-utils imagemagick
 )
-# The suite also runs the plug-in in a real DAW: Debian 12's Ardour, driven headless.
-TEST_PACKAGES=(ardour)
+# The suite also runs the plug-in in a real DAW, Debian 12's Ardour driven headless, and
+# checks the .deb with Debian's own package checker.
+TEST_PACKAGES=(ardour lintian man-db)
 
 log() { echo "bootstrap: $*" >&2; }
 die() { echo "bootstrap: error: $*" >&2; exit 1; }

@@ -16,7 +16,7 @@ scripts/bootstrap.sh >/dev/null
 cmake --preset release
 # Everything the installed components hold: each bundle with its presets, and the app.
 cmake --build --preset release --target VornelleFilters_All vornelle-host \
-    VornelleFilters_VST3_Presets VornelleFilters_LV2_Presets
+    VornelleFilters_VST3_Presets VornelleFilters_LV2_Presets VornelleFilters_Documents
 for component in vst3 lv2 standalone docs; do
     cmake --install build/release --component "$component"
 done

@@ -38,7 +38,7 @@ case "$layout" in
         prefix="$scratch/prefix"
         vst3_dir="$prefix/lib/vst3"; lv2_dir="$prefix/lib/lv2"
         bin_dir="$prefix/bin"; apps_dir="$prefix/share/applications"; share_dir="$prefix/share"
-        doc_dir="$prefix/share/doc/vornelle-filters"
+        doc_dir="$prefix/share/doc/vornelle-filters"; man_dir="$prefix/share/man/man1"
         presets_dir="$prefix/share/vst3/presets/Tormi Lab/Vornelle Filters"
         # Per-user places must stay empty.
         unexpected=("$prefix/.vst3" "$prefix/.lv2" "$prefix/.local" "$home/.vst3" "$home/.lv2" "$home/.local")
@@ -47,7 +47,7 @@ case "$layout" in
         prefix="$home"
         vst3_dir="$home/.vst3"; lv2_dir="$home/.lv2"
         bin_dir="$home/.local/bin"; apps_dir="$home/.local/share/applications"; share_dir="$home/.local/share"
-        doc_dir="$home/.local/share/doc/vornelle-filters"
+        doc_dir="$home/.local/share/doc/vornelle-filters"; man_dir="$home/.local/share/man/man1"
         presets_dir="$home/.vst3/presets/Tormi Lab/Vornelle Filters"
         unexpected=("$home/lib" "$home/share" "$home/bin/vornelle-filters")
         ;;
@@ -67,6 +67,9 @@ ours=(
     "$apps_dir/vornelle-filters.desktop"
     "$share_dir/vornelle-filters/factory.json"
     "$doc_dir/copyright"
+    "$doc_dir/changelog.gz"
+    "$man_dir/vornelle-host.1.gz"
+    "$man_dir/vornelle-filters.1.gz"
 )
 mapfile -t preset_files < <(cd "$vst3_presets" && ls -- *.vstpreset)
 [ "${#preset_files[@]}" -ge 8 ] || die "no VST3 presets were built in $vst3_presets"
@@ -89,6 +92,14 @@ expect_executable "$bin_dir/vornelle-host"
 HOME="$home" "$bin_dir/vornelle-host" presets >"$scratch/presets.txt" 2>&1 || fail "presets failed: $(cat "$scratch/presets.txt")"
 grep -qF "from $share_dir/vornelle-filters/factory.json)" "$scratch/presets.txt" \
     || fail "the installed tool did not read the installed list: $(tail -n 1 "$scratch/presets.txt")"
+
+# `man` finds both pages the way a user's shell does: from the bin folder on the PATH.
+if command -v man >/dev/null 2>&1; then
+    for page in vornelle-host vornelle-filters; do
+        found=$(env -u MANPATH HOME="$home" PATH="$bin_dir:/usr/bin:/bin" man -w "$page" 2>&1)
+        [ "$found" = "$man_dir/$page.1.gz" ] || fail "man -w $page finds [$found], not $man_dir/$page.1.gz"
+    done
+fi
 
 # Everything the manifest lists was installed, and under the prefix.
 [ -f "$manifest" ] || die "the install wrote no $manifest"

@@ -13,7 +13,7 @@ uri=$3
 vst3_presets=$4
 lv2_presets=$5
 copyright=$6
-need_tools cpack dpkg-deb dpkg desktop-file-validate lv2ls lv2info
+need_tools cpack dpkg-deb dpkg desktop-file-validate lv2ls lv2info readelf tar
 [ -f "$build/CPackConfig.cmake" ] || die "no CPackConfig.cmake in $build"
 
 # Packages and CPack's staging go to the scratch folder, not into the build.
@@ -34,7 +34,15 @@ field() { sed -n "s/^$1: //p" <<<"$control"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), want $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = sound ] || fail "Section: $(field Section)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || fail "Maintainer is not a name and an address: $(field Maintainer)"
+# The binaries are stripped: no symbol table in any of them.
+for binary in usr/bin/vornelle-filters usr/bin/vornelle-host "usr/lib/lv2/Vornelle Filters.lv2/libVornelle Filters.so" \
+              "usr/lib/vst3/Vornelle Filters.vst3/Contents/$(uname -m)-linux/Vornelle Filters.so"; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO "./$binary" >"$scratch/binary" || { fail "no $binary"; continue; }
+    if LC_ALL=C readelf -S "$scratch/binary" | grep -qE '\.symtab|\.debug_'; then
+        fail "$binary is not stripped"
+    fi
+done
 # Without the shared-library dependencies the app would install and then not start.
 depends=$(field Depends | tr ',|' '\n' | sed 's/(.*//; s/[[:space:]]//g')
 for lib in libc6 libstdc++6 libasound2 libfreetype6; do
@@ -55,7 +63,8 @@ mapfile -t lv2_preset_files < <(cd "$lv2_presets" && ls -- *.ttl)
 manifest="usr/lib/vst3/Vornelle Filters.vst3/Contents/Resources/moduleinfo.json"
 expected=$(printf '%s\n' "$vst3" "$manifest" "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libVornelle Filters.so" \
                          usr/bin/vornelle-filters usr/share/applications/vornelle-filters.desktop \
-                         usr/share/doc/vornelle-filters/copyright \
+                         usr/share/doc/vornelle-filters/copyright usr/share/doc/vornelle-filters/changelog.gz \
+                         usr/share/man/man1/vornelle-host.1.gz usr/share/man/man1/vornelle-filters.1.gz \
                          usr/bin/vornelle-host usr/share/vornelle-filters/factory.json \
                          "${preset_files[@]/#/$presets/}" "${lv2_preset_files[@]/#/$lv2_preset_bundle/}" | sort)
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)

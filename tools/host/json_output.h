@@ -23,7 +23,7 @@ inline Json numberOrText (const std::string& text)
     const auto number = std::strtod (text.c_str(), &end);
     if (*end != '\0' || ! std::isfinite (number) || std::isspace ((unsigned char) text.front()))
         return text;
-    if (number == std::floor (number) && std::abs (number) < 1.0e15)
+    if (! (number - std::floor (number) > 0.0) && std::abs (number) < 1.0e15)
         return (long long) number;   // 80, not 80.0
     return number;
 }

@@ -82,8 +82,9 @@ const char* introduction()
 (ModuleEntry, GetPluginFactory, IComponent, IAudioProcessor, IEditController), as
 a DAW does. BUNDLE is a .vst3 folder or the .so inside it; without one, an installed
 tool uses the bundle installed with it, one in the build tree the bundle built with
-it, or else the one in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3. A word that ends in .vst3 or .so, or names a folder, is taken as
-BUNDLE; --bundle PATH says so explicitly.
+it, or else the one in ~/.vst3, /usr/local/lib/vst3 or /usr/lib/vst3. A word that
+ends in .vst3 or .so, or names a folder, is taken as BUNDLE; --bundle PATH says so
+explicitly.
 `vornelle-host COMMAND --help` lists the options of one command; `vornelle-host
 --version` prints the version.)";
 }

@@ -452,8 +452,8 @@ Command addRenderCommand (CLI::App& tool)
                          "is resampled to it (soxr, high quality) and OUTPUT is written at it")
         ->type_name ("HZ");
     command->add_option ("--demo", options->demo,
-                         "without INPUT: music (the default; chords, bass, drums, 6 s) or noise (band-limited noise "
-                         "that swells twice, 8 s)")
+                         "without INPUT: music (the default; chords, bass, drums, 6 s) or noise (pink noise "
+                         "that swells and fades, 8 s)")
         ->type_name ("NAME");
     command->add_flag ("--json", options->json, "print the summary as JSON (keys listed in vornelle-host --help)");
     command->add_option ("--out-dir", options->outDir,
