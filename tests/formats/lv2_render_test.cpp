@@ -3,6 +3,7 @@
 #include "format_test_support.h"
 #include "lv2_host.h"
 
+#include "audio_io.h"
 #include "demo_signal.h"
 #include "render.h"
 
@@ -30,7 +31,7 @@ const juce::AudioBuffer<float>& testSignal()
 {
     static const auto signal = []
     {
-        const auto demo = vhost::makeDemoSignal (rate);
+        const auto demo = vhost::bufferFrom (vhost::makeDemoSignal (rate));
         juce::AudioBuffer<float> cut (2, 72037);
         for (int c = 0; c < 2; ++c)
             cut.copyFrom (c, 0, demo, c, 0, cut.getNumSamples());

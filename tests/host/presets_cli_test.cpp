@@ -2,6 +2,7 @@
 // exactly like its values typed by hand, and a batch keeps going past a bad file.
 #include "host_test_support.h"
 
+#include "audio_io.h"
 #include "demo_signal.h"
 #include "factory_sounds.h"
 #include "loudness.h"
@@ -102,7 +103,7 @@ TEST_F (PresetCommand, SetAfterPresetChangesOneValue)
 // Each sound on the demo: audible, and not leaning on the output's hard limit.
 TEST (FactorySoundLevels, NoneIsSilentOrClipping)
 {
-    auto demo = makeDemoSignal (48000);
+    auto demo = bufferFrom (makeDemoSignal (48000));
     demo.setSize (2, 96000, true);   // two seconds are enough to hear every LFO move
     for (const auto& sound : factorySounds())
     {
@@ -125,7 +126,7 @@ TEST (FactorySoundLevels, NoneIsSilentOrClipping)
 TEST (FactorySoundLevels, LoudnessStaysNearTheDrySignal)
 {
     struct Programme { const char* name; juce::AudioBuffer<float> samples; };
-    const Programme programmes[] = { { "music", makeDemoSignal (48000) }, { "noise", makeNoiseProgramme (48000) } };
+    const Programme programmes[] = { { "music", bufferFrom (makeDemoSignal (48000)) }, { "noise", bufferFrom (makeNoiseProgramme (48000)) } };
     for (const auto& programme : programmes)
     {
         const auto dry = measureLoudness (programme.samples, 48000);

@@ -1,6 +1,7 @@
 // Rendering through the module as a function: blocks, channels, settings and state.
 #include "host_test_support.h"
 
+#include "audio_io.h"
 #include "demo_signal.h"
 #include "host_error.h"
 #include "render.h"
@@ -50,7 +51,7 @@ TEST (Render, MonoInputFeedsBothChannels)
 
 TEST (Render, OutputHasTheInputsLengthAndStaysInRange)
 {
-    const auto input = makeDemoSignal (48000);
+    const auto input = bufferFrom (makeDemoSignal (48000));
     const auto output = renderThroughModule (bundlePath(), input, 48000, 512, { { "gain", "18" }, { "drive", "1" } });
     ASSERT_EQ (output.getNumChannels(), 2);
     ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
@@ -87,7 +88,7 @@ TEST (Render, SettingsReachTheProcessorAndAreSavedWithItsState)
 
 TEST (Render, SavedStateRendersTheSameAsTheSettingsItCameFrom)
 {
-    const auto input = makeDemoSignal (48000);
+    const auto input = bufferFrom (makeDemoSignal (48000));
     const auto first = renderThroughModule (bundlePath(), request (input, 512,
                                                                    { { "gain", "9" }, { "type", "Warps Fold" }, { "lp_freq", "900" },
                                                                      { "lp_res", "0.6" }, { "wide", "0.8" } }));
@@ -172,10 +173,10 @@ TEST (Render, BadRequestsAreRefusedBeforeProcessing)
 
 TEST (Render, DemoSignalIsStereoLoudAndRepeatable)
 {
-    const auto demo = makeDemoSignal (44100);
+    const auto demo = bufferFrom (makeDemoSignal (44100));
     EXPECT_EQ (demo.getNumChannels(), 2);
     EXPECT_EQ (demo.getNumSamples(), (int) (demoSignalSeconds * 44100));
-    EXPECT_TRUE (buffersEqual (demo, makeDemoSignal (44100)));
+    EXPECT_TRUE (buffersEqual (demo, bufferFrom (makeDemoSignal (44100))));
 
     const auto levels = measureLevels (demo);
     EXPECT_NEAR (std::max (levels[0].peakDb, levels[1].peakDb), -3.0, 0.01);

@@ -13,21 +13,6 @@
 
 namespace vhost
 {
-std::string factorySoundList()
-{
-    std::error_code ignored;
-    const auto self = std::filesystem::read_symlink ("/proc/self/exe", ignored);
-    const auto path = findFactorySoundList (self.string());
-    if (path.empty())
-        throw UsageError ("no factory sound list found (it installs to <prefix>/share/vornelle-filters/factory.json)");
-    return path;
-}
-
-std::vector<FactorySound> loadFactorySounds()
-{
-    return readFactorySounds (factorySoundList());
-}
-
 namespace
 {
 // Each sound as a host would save it: a fresh instance, the values set through the

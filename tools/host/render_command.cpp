@@ -388,7 +388,8 @@ int runRender (const RenderOptions& options)
     if (line.input.empty())
     {
         request.sampleRate = line.rate.value_or (48000.0);
-        request.input = line.demo == "noise" ? makeNoiseProgramme (request.sampleRate) : makeDemoSignal (request.sampleRate);
+        request.input = bufferFrom (line.demo == "noise" ? makeNoiseProgramme (request.sampleRate)
+                                                          : makeDemoSignal (request.sampleRate));
     }
     else
     {

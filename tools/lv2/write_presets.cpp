@@ -6,7 +6,7 @@
 
 #include "factory_sounds.h"
 #include "host_error.h"
-#include "parameter_settings.h"
+#include "parameter_setting.h"
 
 #include <CLI/CLI.hpp>
 

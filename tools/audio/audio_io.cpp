@@ -50,6 +50,15 @@ void refuseLengthTheFileCannotHold (const juce::AudioFormatReader& reader, std::
 }
 } // namespace
 
+juce::AudioBuffer<float> bufferFrom (const std::vector<std::vector<float>>& channels)
+{
+    const auto length = channels.empty() ? 0 : channels.front().size();
+    juce::AudioBuffer<float> buffer ((int) channels.size(), (int) length);
+    for (size_t c = 0; c < channels.size(); ++c)
+        buffer.copyFrom ((int) c, 0, channels[c].data(), (int) std::min (length, channels[c].size()));
+    return buffer;
+}
+
 AudioFileData readAudioFile (const std::string& path)
 {
     std::error_code error;

@@ -17,9 +17,10 @@
 
 namespace vhost
 {
+namespace fs = std::filesystem;
+
 namespace
 {
-namespace fs = std::filesystem;
 
 // Numbers become text that reads back as the same double, so that a sound and the
 // same value typed after --set reach the controller as the same text.
@@ -78,6 +79,21 @@ std::string findFactorySoundList (const std::string& toolPath)
     if (fs::is_regular_file (VORNELLE_HOST_SOURCE_SOUNDS, ignored))
         return VORNELLE_HOST_SOURCE_SOUNDS;
     return {};
+}
+
+std::string factorySoundList()
+{
+    std::error_code ignored;
+    const auto self = fs::read_symlink ("/proc/self/exe", ignored);
+    const auto path = findFactorySoundList (self.string());
+    if (path.empty())
+        throw UsageError ("no factory sound list found (it installs to <prefix>/share/vornelle-filters/factory.json)");
+    return path;
+}
+
+std::vector<FactorySound> loadFactorySounds()
+{
+    return readFactorySounds (factorySoundList());
 }
 
 const FactorySound& findFactorySound (const std::vector<FactorySound>& sounds, const std::string& name)

@@ -13,23 +13,8 @@ namespace vhost
 {
 using namespace Steinberg;
 
-std::string lowerCase (std::string text)
-{
-    std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-    return text;
-}
-
 namespace
 {
-std::string trimmed (const std::string& text)
-{
-    const auto first = text.find_first_not_of (" \t");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of (" \t");
-    return text.substr (first, last - first + 1);
-}
-
 // "HP FREQ", "hp freq" and "hp_freq" name the same control.
 std::string comparableTitle (const std::string& text)
 {
@@ -83,19 +68,6 @@ Vst::ParamID paramIdForStringId (const std::string& stringId)
     return hash & 0x7fffffffu;
 }
 
-ParameterSetting parseSetting (const std::string& assignment)
-{
-    const auto equals = assignment.find ('=');
-    if (equals == std::string::npos)
-        throw UsageError ("expected ID=VALUE, got '" + assignment + "'");
-    ParameterSetting setting { trimmed (assignment.substr (0, equals)), trimmed (assignment.substr (equals + 1)) };
-    if (setting.name.empty())
-        throw UsageError ("no parameter name in '" + assignment + "'");
-    if (setting.value.empty())
-        throw UsageError ("no value for " + setting.name + " in '" + assignment + "'");
-    return setting;
-}
-
 bool isBypass (const ParameterEntry& parameter)
 {
     return (parameter.flags & Vst::ParameterInfo::kIsBypass) != 0;
@@ -127,17 +99,6 @@ ParameterEntry findParameter (const std::vector<ParameterEntry>& parameters, con
                       + joinedTitles (parameters) + ")");
 }
 
-std::optional<double> parseNumber (const std::string& text)
-{
-    const auto t = trimmed (text);
-    if (t.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const auto value = std::strtod (t.c_str(), &end);
-    if (*end != '\0' || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
-}
 
 double normalizedForValue (const PluginInstance& plugin, const ParameterEntry& parameter, const std::string& value)
 {

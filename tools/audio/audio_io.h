@@ -18,6 +18,9 @@ struct AudioFileData
     bool floatingPoint = false;
 };
 
+// Channels of plain samples (a built-in programme) as a buffer for the plug-in.
+juce::AudioBuffer<float> bufferFrom (const std::vector<std::vector<float>>& channels);
+
 // WAV, AIFF, FLAC and Ogg Vorbis. Throws UsageError when the file is missing or not in a
 // format that can be read.
 AudioFileData readAudioFile (const std::string& path);

@@ -3,19 +3,22 @@
 // across the stereo field. Deterministic: the same rate always gives the same samples.
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
 
 namespace vhost
 {
+// Each channel's samples, left first. Plain C++: the programmes build without JUCE.
+using ChannelSamples = std::vector<std::vector<float>>;
+
 constexpr double demoSignalSeconds = 6.0;
 
 // Two channels, demoSignalSeconds long, peak at -3 dBFS.
-juce::AudioBuffer<float> makeDemoSignal (double sampleRate);
+ChannelSamples makeDemoSignal (double sampleRate);
 
 // A programme of another kind, for judging the sounds on more than one song: eight
 // seconds of pink noise between 80 Hz and 6 kHz, partly correlated between the channels,
 // whose level swells from 24 dB down to full and back every five seconds. No tones, no
 // transients. Deterministic, sample peak at -6 dBFS.
 constexpr double noiseProgrammeSeconds = 8.0;
-juce::AudioBuffer<float> makeNoiseProgramme (double sampleRate);
+ChannelSamples makeNoiseProgramme (double sampleRate);
 } // namespace vhost

@@ -3,7 +3,7 @@
 // render alike.
 #pragma once
 
-#include "parameter_settings.h"
+#include "parameter_setting.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +23,11 @@ std::vector<FactorySound> readFactorySounds (const std::string& path);
 // is ~/.local/share/… beside ~/.local/bin), else the one in the source tree the tool
 // was built from. Empty when neither is there.
 std::string findFactorySoundList (const std::string& toolPath);
+
+// The list installed with the running program, or the one of the source tree it was
+// built from, and the sounds in it. Throw UsageError when there is none.
+std::string factorySoundList();
+std::vector<FactorySound> loadFactorySounds();
 
 // By name, ignoring case. Throws UsageError naming every known sound otherwise.
 const FactorySound& findFactorySound (const std::vector<FactorySound>&, const std::string& name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host_error.h"
+#include "parameter_setting.h"
 #include "plugin_instance.h"
 
 #include <string>
@@ -13,15 +14,6 @@ namespace vhost
 // The VST3 parameter ID that JUCE-built plug-ins derive from a string parameter ID:
 // h = 31 * h + c over the characters, in 32 bits, top bit cleared.
 Steinberg::Vst::ParamID paramIdForStringId (const std::string& stringId);
-
-struct ParameterSetting
-{
-    std::string name;    // string ID, title, "Bypass"/"byps" or a VST3 ID number
-    std::string value;   // in the parameter's units, a choice name or index, or on/off
-};
-
-// "ID=VALUE"; throws UsageError without '=' or with an empty side.
-ParameterSetting parseSetting (const std::string& assignment);
 
 struct ResolvedSetting
 {
@@ -41,12 +33,6 @@ struct OutOfRange : UsageError
 ParameterEntry findParameter (const std::vector<ParameterEntry>&, const std::string& name);
 double normalizedForValue (const PluginInstance&, const ParameterEntry&, const std::string& value);
 ResolvedSetting resolveSetting (const PluginInstance&, const std::vector<ParameterEntry>&, const ParameterSetting&);
-
-// ASCII lower case, for names the user may type in any case.
-std::string lowerCase (std::string text);
-
-// Strict number parsing: the whole text, finite. Empty optional otherwise.
-std::optional<double> parseNumber (const std::string& text);
 
 bool isBypass (const ParameterEntry&);
 } // namespace vhost

@@ -188,7 +188,7 @@ void addHat (Mix& mix, double start, double pan, double gain, std::uint32_t& see
 }
 } // namespace
 
-juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
+ChannelSamples makeDemoSignal (double sampleRate)
 {
     const auto length = (int) std::lround (demoSignalSeconds * sampleRate);
     Mix mix (sampleRate, length);
@@ -226,18 +226,18 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
         peak = std::max ({ peak, std::abs (mix.left[(size_t) i]), std::abs (mix.right[(size_t) i]) });
     const auto scale = peak > 0.0 ? std::pow (10.0, -3.0 / 20.0) / peak : 0.0;
 
-    juce::AudioBuffer<float> buffer (2, length);
+    ChannelSamples buffer (2, std::vector<float> ((size_t) length));
     const auto fade = mix.samplesFor (0.05);
     for (int i = 0; i < length; ++i)
     {
         const auto tailGain = std::min (1.0, (double) (length - i) / fade);
-        buffer.setSample (0, i, (float) (mix.left[(size_t) i] * scale * tailGain));
-        buffer.setSample (1, i, (float) (mix.right[(size_t) i] * scale * tailGain));
+        buffer[0][(size_t) i] = (float) (mix.left[(size_t) i] * scale * tailGain);
+        buffer[1][(size_t) i] = (float) (mix.right[(size_t) i] * scale * tailGain);
     }
     return buffer;
 }
 
-juce::AudioBuffer<float> makeNoiseProgramme (double sampleRate)
+ChannelSamples makeNoiseProgramme (double sampleRate)
 {
     const auto length = (int) std::lround (noiseProgrammeSeconds * sampleRate);
     std::vector<double> left ((size_t) length), right ((size_t) length);
@@ -261,11 +261,11 @@ juce::AudioBuffer<float> makeNoiseProgramme (double sampleRate)
         peak = std::max ({ peak, std::abs (left[(size_t) i]), std::abs (right[(size_t) i]) });
     const auto scale = peak > 0.0 ? std::pow (10.0, -6.0 / 20.0) / peak : 0.0;
 
-    juce::AudioBuffer<float> buffer (2, length);
+    ChannelSamples buffer (2, std::vector<float> ((size_t) length));
     for (int i = 0; i < length; ++i)
     {
-        buffer.setSample (0, i, (float) (left[(size_t) i] * scale));
-        buffer.setSample (1, i, (float) (right[(size_t) i] * scale));
+        buffer[0][(size_t) i] = (float) (left[(size_t) i] * scale);
+        buffer[1][(size_t) i] = (float) (right[(size_t) i] * scale);
     }
     return buffer;
 }
