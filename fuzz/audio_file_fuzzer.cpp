@@ -1,10 +1,13 @@
 // libFuzzer target: arbitrary bytes as the audio file a user hands to `vornelle-host
 // render` (WAV, AIFF, FLAC, Ogg Vorbis through JUCE's readers), read exactly as the
-// command reads it: from a file, by name. The first byte picks the file's extension,
-// which decides the reader JUCE tries first. Refusals are UsageErrors; what is read
-// must have the shape the header promised.
+// command reads it: from a file, by name. JUCE offers a file only to the readers that
+// take its extension, so the input's last byte picks the extension and the bytes before
+// it are the file. Refusals are UsageErrors; what is read has channels, a rate and no
+// more samples than its bytes can hold, and resampling it to 48 kHz (as `render --rate`
+// does) either works or is refused in one line.
 #include "audio_io.h"
 #include "host_error.h"
+#include "resample.h"
 
 #include <juce_events/juce_events.h>
 
@@ -47,11 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (size > (1u << 20))
         return -1;
 
+    if (size == 0)
+        return 0;
     static const char* const extensions[] = { ".wav", ".aiff", ".flac", ".ogg" };
-    const auto path = scratchFolder() + "/input" + extensions[size > 0 ? data[0] % 4 : 0];
+    const auto path = scratchFolder() + "/input" + extensions[data[size - 1] % 4];
+    const auto fileSize = size - 1;
     {
         std::ofstream file (path, std::ios::binary | std::ios::trunc);
-        file.write (reinterpret_cast<const char*> (data), (std::streamsize) size);
+        file.write (reinterpret_cast<const char*> (data), (std::streamsize) fileSize);
         if (! file)
             fail ("cannot write the scratch file");
     }
@@ -61,10 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         const auto read = vhost::readAudioFile (path);
         if (read.samples.getNumChannels() <= 0 || ! (read.sampleRate > 0))
             fail ("a file with no channels or no rate was read as audio");
+        // Compressed formats may hold many frames per byte (FLAC up to 65535 per 10), but
+        // never more than the reader's own limit on what the header may claim.
+        if ((double) read.samples.getNumSamples() > (double) fileSize / 10.0 * 65535.0 * 4.0 + 4096.0)
+            fail ("more samples were read than the file's bytes can hold");
+        const auto resampled = vhost::resample (read.samples, read.sampleRate, 48000.0);
+        if (resampled.getNumChannels() != read.samples.getNumChannels())
+            fail ("resampling changed the channel count");
     }
     catch (const vhost::UsageError&)
     {
-        // A damaged file or one in no known format: refused in one line.
+        // A damaged file, one in no known format, or too long once resampled: one line.
     }
     std::remove (path.c_str());
     return 0;

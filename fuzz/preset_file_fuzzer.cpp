@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes as a .vstpreset file a user hands to
 // `vornelle-host render --preset`. The reader must refuse what it cannot read with a
-// UsageError and nothing else; a file it reads is loaded into the real module, which
-// must keep every parameter on the 0..1 host scale and still save and process.
+// UsageError and nothing else, and what it reads must survive being written again; a
+// file it reads is loaded into the real module, which must keep every parameter on the
+// 0..1 host scale, save a state that loads back as itself, and process within full scale.
 #include "host_error.h"
 #include "module_loader.h"
 #include "plugin_instance.h"
@@ -43,8 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     {
         return 0;   // a damaged or foreign file, refused in one line
     }
-    if (preset.classId.size() != 32)
-        fail ("a class ID that is not 32 characters was accepted");
+
+    // What was read is what a file written from it reads back as.
+    const auto again = vhost::decodePresetFile (vhost::encodePresetFile (preset), "re-encoded");
+    if (again.classId != preset.classId || again.componentState != preset.componentState
+        || again.controllerState != preset.controllerState || again.metaInfo != preset.metaInfo)
+        fail ("a preset does not survive being written and read again");
 
     auto& plugin = instance();
     try
@@ -53,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     }
     catch (const vhost::HostError&)
     {
-        return 0;   // another plug-in's preset, or states the module refuses
+        // Another plug-in's preset, or a state the module refuses; whatever the module
+        // was handed before the refusal, it must still be sound.
     }
     for (const auto& parameter : plugin.parameters())
     {
@@ -65,5 +71,22 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     if (saved.empty())
         fail ("the module saved an empty state");
     plugin.loadState (saved);
+    if (plugin.saveState() != saved)
+        fail ("a saved state does not load back as itself");
+
+    if (! plugin.isProcessing())
+        plugin.startProcessing ({ 48000.0, 64, Steinberg::Vst::kRealtime });
+    float left[64], right[64], outLeft[64], outRight[64];
+    for (int n = 0; n < 64; ++n)
+    {
+        left[n] = std::sin ((float) n * 0.3f);
+        right[n] = n % 2 == 0 ? 1.0f : -1.0f;
+    }
+    const float* in[] = { left, right };
+    float* out[] = { outLeft, outRight };
+    plugin.processStereoBlock (in, out, 64, nullptr);
+    for (int n = 0; n < 64; ++n)
+        if (! (std::abs (outLeft[n]) <= 1.0f && std::abs (outRight[n]) <= 1.0f))
+            fail ("a sample left [-1, 1]");
     return 0;
 }

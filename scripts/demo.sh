@@ -49,11 +49,14 @@ levels() {
 
 row() { printf '%-18s %10s %8s %10s %8s %8s\n' "$@"; }
 row "sound" "loudness" "range" "true peak" "peak L" "peak R"
-# The demo's own folder: its files are made again on every run.
-row "(dry)" $("$host" render "$folder/dry.wav" --overwrite "$bundle" | levels)
+# The demo's own folder: its files are made again on every run. Each render on a line of
+# its own, so that a failed one stops the script.
+summary=$("$host" render "$folder/dry.wav" --overwrite "$bundle")
+row "(dry)" $(levels <<<"$summary")
 mapfile -t sounds < <("$host" presets --names)
 for sound in "${sounds[@]}"; do
-    row "$sound" $("$host" render "$folder/$sound.wav" --preset "$sound" --overwrite "$bundle" | levels)
+    summary=$("$host" render "$folder/$sound.wav" --preset "$sound" --overwrite "$bundle")
+    row "$sound" $(levels <<<"$summary")
 done
 echo "(loudness in LUFS, range in LU, true peak in dBTP, peaks in dBFS)"
 echo

@@ -27,7 +27,17 @@ forget_prefix() {
     local cache="$repo/build/release/CMakeCache.txt"
     [ ! -f "$cache" ] || perl -0pi -e 's{(?://[^\n]*\n)*CMAKE_INSTALL_PREFIX:PATH=[^\n]*\n}{}' "$cache"
 }
-trap 'forget_prefix; cleanup' EXIT
+# The uninstall below reads every install manifest in build/release; a developer's own
+# (from an earlier install into their real HOME) goes aside meanwhile and comes back.
+manifests_saved="$scratch/manifests.saved"
+mkdir -p "$manifests_saved"
+if [ -d "$repo/build/release" ]; then
+    find "$repo/build/release" -maxdepth 1 -name 'install_manifest*.txt' -exec mv {} "$manifests_saved/" \;
+fi
+restore_manifests() {
+    [ ! -d "$repo/build/release" ] || find "$manifests_saved" -name 'install_manifest*.txt' -exec mv {} "$repo/build/release/" \;
+}
+trap 'forget_prefix; restore_manifests; cleanup' EXIT
 forget_prefix
 
 # A user's own recording, where the demo's one-file form could be pointed at it.
@@ -77,8 +87,12 @@ rendered_count=$(find "$demo" -name '*.wav' ! -name dry.wav | wc -l)
 [ "$rendered_count" = "${#sounds[@]}" ] || fail "$rendered_count renders for ${#sounds[@]} sounds"
 
 echo "quick start: the demo again, then its one-file form aimed at the user's file"
+touch "$scratch/before-again"
 (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" >"$scratch/again.log" 2>&1) \
     || fail "a second scripts/demo.sh failed: $(tail -n 3 "$scratch/again.log")"
+! grep -q 'vornelle-host:' "$scratch/again.log" || fail "the second demo reported: $(grep 'vornelle-host:' "$scratch/again.log" | head -n 1)"
+stale=$(find "$demo" -name '*.wav' ! -newer "$scratch/before-again")
+[ -z "$stale" ] || fail "the second demo did not render these again: $(tr '\n' ' ' <<<"$stale")"
 if (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" song.wav --preset "${sounds[0]}" >"$scratch/song.log" 2>&1); then
     fail "scripts/demo.sh song.wav replaced the user's file"
 fi
@@ -86,9 +100,17 @@ grep -q "song.wav already exists" "$scratch/song.log" || fail "no word on why so
 [ "$(cat "$work/song.wav")" = "RIFF not really audio, but mine" ] || fail "the user's song.wav was changed"
 
 echo "quick start: cmake --build build/release --target uninstall"
+# The user's own files in the same places must outlive it.
+theirs=("$home/.vst3/Other.vst3/Contents/x86_64-linux/Other.so" "$home/.local/bin/mytool"
+        "$home/.vst3/presets/Tormi Lab/Vornelle Filters/Mine.vstpreset")
+for f in "${theirs[@]}"; do mkdir -p "$(dirname "$f")" && echo mine >"$f"; done
 (cd "$repo" && env HOME="$home" cmake --build build/release --target uninstall >"$scratch/uninstall.log" 2>&1) \
     || fail "uninstall failed: $(tail -n 3 "$scratch/uninstall.log")"
-left=$(cd "$home" && find . \( -type f -o -type l -o -iname '*vornelle*' -o -name 'Tormi Lab' \) -print)
+for f in "${theirs[@]}"; do expect_file "$f"; rm -f "$f"; done
+rmdir "$home/.vst3/presets/Tormi Lab/Vornelle Filters" "$home/.vst3/presets/Tormi Lab" 2>/dev/null
+# Where the install writes; other programs keep caches of their own under HOME.
+left=$(cd "$home" && find .vst3 .lv2 .local \( -type f -o -type l -o -iname '*vornelle*' -o -name 'Tormi Lab' \) \
+       -print 2>/dev/null)
 [ -z "$left" ] || fail "left after the uninstall, under HOME: $(tr '\n' ' ' <<<"$left")"
 
 finish

@@ -99,6 +99,10 @@ if command -v man >/dev/null 2>&1; then
         found=$(env -u MANPATH HOME="$home" PATH="$bin_dir:/usr/bin:/bin" man -w "$page" 2>&1)
         [ "$found" = "$man_dir/$page.1.gz" ] || fail "man -w $page finds [$found], not $man_dir/$page.1.gz"
     done
+elif [ -n "${CI:-}" ]; then
+    fail "man not installed: CI must check the manual pages (scripts/bootstrap.sh --for-tests)"
+else
+    echo "note: man not installed, the manual pages were not looked up"
 fi
 
 # Everything the manifest lists was installed, and under the prefix.
@@ -111,6 +115,10 @@ done
 for f in "${ours[@]}" "$bin_dir/vornelle-filters"; do
     printf '%s\n' "${listed[@]}" | grep -qxF "$f" || fail "installed but not in the manifest: $f"
 done
+
+# A user's own files in the same places must outlive the uninstall.
+theirs=("$vst3_dir/Other.vst3/Contents/x86_64-linux/Other.so" "$bin_dir/mytool" "$presets_dir/Mine.vstpreset")
+for f in "${theirs[@]}"; do mkdir -p "$(dirname "$f")" && echo mine >"$f"; done
 
 # The uninstall target's own command, run without letting the build tool regenerate or
 # rebuild anything in a shared build folder.
@@ -126,6 +134,9 @@ for f in "${listed[@]}"; do expect_no_path "$f"; done
 expect_no_path "$vst3_dir/Vornelle Filters.vst3"
 expect_no_path "$lv2_dir/Vornelle Filters.lv2"
 expect_no_path "$lv2_dir/Vornelle Filters Presets.lv2"
+for f in "${theirs[@]}"; do expect_file "$f"; rm -f "$f"; done
+# Ours alone in it, the preset folder goes with the presets.
+rmdir "$presets_dir" "$(dirname "$presets_dir")" 2>/dev/null
 expect_no_path "$presets_dir"
 left=$(find "$prefix" "$home" \( -type f -o -type l -o -iname '*vornelle*' -o -name 'Tormi Lab' \) -print)
 [ -z "$left" ] || fail "left after the uninstall: $(tr '\n' ' ' <<<"$left")"

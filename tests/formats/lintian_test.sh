@@ -12,7 +12,7 @@ build=$1
 host=$2
 pages=$3
 if ! command -v lintian >/dev/null 2>&1; then
-    [ "${CI:-}" = true ] && die "lintian not installed: CI must check the package (scripts/bootstrap.sh --for-tests)"
+    [ -n "${CI:-}" ] && die "lintian not installed: CI must check the package (scripts/bootstrap.sh --for-tests)"
     echo "skipped: lintian not installed (scripts/bootstrap.sh --for-tests installs it)"
     exit 77
 fi
@@ -44,8 +44,11 @@ done
 # Every command and option vornelle-host prints in its help is in its manual page.
 help=$("$host" --help) || die "vornelle-host --help failed"
 page_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$pages/vornelle-host.1" 2>/dev/null)
-for word in info param render presets $(grep -oE -- '--[a-z][a-z0-9-]+' <<<"$help" | sort -u); do
-    grep -qF -- "$word" <<<"$page_text" || fail "vornelle-host.1 does not document $word"
+for command in info param render presets; do
+    grep -qE "^ +vornelle-host $command( |$)" <<<"$page_text" || fail "vornelle-host.1 has no synopsis for $command"
+done
+for option in $(grep -oE -- '--[a-z][a-z0-9-]+' <<<"$help" | sort -u); do
+    grep -qE -- "(^|[^a-z-])$option([^a-z0-9-]|$)" <<<"$page_text" || fail "vornelle-host.1 does not document $option"
 done
 
 finish

@@ -39,6 +39,7 @@ grep -qE '^[^<>]+ <[^@<>]+@[^@<>]+>$' <<<"$(field Maintainer)" || fail "Maintain
 for binary in usr/bin/vornelle-filters usr/bin/vornelle-host "usr/lib/lv2/Vornelle Filters.lv2/libVornelle Filters.so" \
               "usr/lib/vst3/Vornelle Filters.vst3/Contents/$(uname -m)-linux/Vornelle Filters.so"; do
     dpkg-deb --fsys-tarfile "$deb" | tar -xO "./$binary" >"$scratch/binary" || { fail "no $binary"; continue; }
+    LC_ALL=C readelf -h "$scratch/binary" >/dev/null 2>&1 || { fail "$binary is not an ELF file"; continue; }
     if LC_ALL=C readelf -S "$scratch/binary" | grep -qE '\.symtab|\.debug_'; then
         fail "$binary is not stripped"
     fi

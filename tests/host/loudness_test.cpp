@@ -38,7 +38,7 @@ TEST (Loudness, NoMadeUpNumbers)
     juce::AudioBuffer<float> silence (2, 48000 * 4);
     silence.clear();
     const Case cases[] = {
-        { "silence", silence, "-inf LUFS", "0.0 LU", "-inf dBTP" },
+        { "silence", silence, "-inf LUFS", "-inf LU", "-inf dBTP" },
         { "shorter than a gating block", stereoSine (0.3, -23.0), "too short", "too short", "-23.0 dBTP" },
         { "shorter than a short-term window", stereoSine (2.0, -23.0), "-23.0 LUFS", "too short", "-23.0 dBTP" },
         { "no samples", juce::AudioBuffer<float> (2, 0), "too short", "too short", "-inf dBTP" },

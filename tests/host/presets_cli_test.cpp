@@ -61,14 +61,18 @@ TEST_F (PresetCommand, ListsEverySoundWithItsDescription)
     juce::var list;
     ASSERT_TRUE (juce::JSON::parse (juce::String (json.out), list).wasOk()) << json.out;
     ASSERT_EQ (list.size(), (int) factorySounds().size());
-    EXPECT_EQ (list[0]["values"].getDynamicObject()->getProperties().size(), 12);
-    // Numbers as JSON numbers, choices as names.
-    for (const auto& property : list[0]["values"].getDynamicObject()->getProperties())
+    // Every sound with all twelve values: numbers as JSON numbers, choices as names.
+    for (const auto& sound : *list.getArray())
     {
-        const auto isChoice = property.name == juce::Identifier ("type") || property.name == juce::Identifier ("resonator");
-        EXPECT_EQ (property.value.isString(), isChoice) << property.name.toString();
-        EXPECT_EQ (property.value.isInt() || property.value.isInt64() || property.value.isDouble(), ! isChoice)
-            << property.name.toString();
+        SCOPED_TRACE (sound["name"].toString());
+        EXPECT_EQ (sound["values"].getDynamicObject()->getProperties().size(), 12);
+        for (const auto& property : sound["values"].getDynamicObject()->getProperties())
+        {
+            const auto isChoice = property.name == juce::Identifier ("type") || property.name == juce::Identifier ("resonator");
+            EXPECT_EQ (property.value.isString(), isChoice) << property.name.toString();
+            EXPECT_EQ (property.value.isInt() || property.value.isInt64() || property.value.isDouble(), ! isChoice)
+                << property.name.toString();
+        }
     }
 }
 
@@ -148,18 +152,24 @@ TEST (FactorySoundLevels, LoudnessStaysNearTheDrySignal)
 }
 
 // A track with a factory sound on it stays quiet through the pauses of a song: digital
-// silence in settles to silence out (no buzz, no offset) within 100 ms, at common rates.
+// silence in settles to silence out (no buzz, no offset) within 100 ms, at common rates,
+// from a fresh start and after music.
 TEST (FactorySoundLevels, SilenceStaysSilence)
 {
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    for (const bool afterMusic : { false, true })
     {
-        juce::AudioBuffer<float> silence (2, (int) (2 * rate));
-        silence.clear();
-        const auto settled = (int) (0.1 * rate);
+        const auto musicFrames = afterMusic ? (int) rate : 0;
+        juce::AudioBuffer<float> input (2, musicFrames + (int) (2 * rate));
+        input.clear();
+        const auto music = bufferFrom (makeDemoSignal (rate));
+        for (int c = 0; c < 2; ++c)
+            input.copyFrom (c, 0, music, c, 0, musicFrames);
+        const auto settled = musicFrames + (int) (0.1 * rate);
         for (const auto& sound : factorySounds())
         {
-            SCOPED_TRACE (sound.name + " at " + std::to_string ((int) rate) + " Hz");
-            const auto output = renderInProcess (silence, sound.values, rate);
+            SCOPED_TRACE (sound.name + " at " + std::to_string ((int) rate) + " Hz" + (afterMusic ? ", after music" : ""));
+            const auto output = renderInProcess (input, sound.values, rate);
             for (int c = 0; c < 2; ++c)
             {
                 double sum = 0, squares = 0;
@@ -250,6 +260,7 @@ TEST_F (PresetCommand, RefusalsAreOneLineAndWriteNothing)
         { { "render", "in.wav", "--out-dir", "missing/deeper" }, "cannot make the folder missing/deeper" },
         { { "render", "in.wav", "--out-dir", "in.wav" }, "--out-dir is not a folder: in.wav is a file" },
         { { "render", "in.wav", "--out-dir", "new", "--set", "type=Fuzz" }, "unknown choice" },
+        { { "render", "in.wav", "--out-dir", ".", "--overwrite" }, "would overwrite the input in.wav" },
         { { "render", "--out-dir", "out" }, "needs at least one INPUT" },
         { { "render", "in.wav", "--out-dir", "out", "--jobs", "0" }, "--jobs must be at least 1" },
         { { "render", "in.wav", "--out-dir", "out", "--save-state", "s.state" }, "cannot be used with --out-dir" },

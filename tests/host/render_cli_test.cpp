@@ -31,6 +31,8 @@ protected:
         std::ofstream (folder / "fake.so") << "not a module\n";
         fs::create_directory (folder / "Empty.vst3");
         fs::create_directory (folder / "takes");
+        fs::create_symlink ("in.wav", folder / "link.wav");
+        fs::copy_file (fs::path (VORNELLE_VST3_PRESETS) / "Bar Wah.vstpreset", folder / "wah.vstpreset");
         fixtures = folder.fileNames();
     }
 
@@ -61,6 +63,9 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "in.wav" }, "OUTPUT is the INPUT" },
         { { "render", "in.wav", "./in.wav" }, "OUTPUT is the INPUT" },
         { { "render", "in.wav", "in.wav", "--overwrite" }, "OUTPUT is the INPUT" },
+        { { "render", "in.wav", "link.wav", "--overwrite" }, "OUTPUT is the INPUT" },
+        { { "render", "out.wav", "--preset", "wah.vstpreset", "--save-state", "wah.vstpreset", "--overwrite" },
+          "--save-state would overwrite the input file wah.vstpreset" },
         // One existing file is what a user would render, not the demo's new file: both forms shown.
         { { "render", "in.wav" }, "`render in.wav OUT.wav` renders it, `render NEW.wav` renders the demo" },
         { { "render", "in.wav", "mono.wav" }, "mono.wav already exists; add --overwrite" },
@@ -83,7 +88,7 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
 
     std::map<std::string, std::vector<char>> before;
     for (const auto& name : fixtures)
-        if (fs::is_regular_file (folder / name))
+        if (fs::is_regular_file (fs::symlink_status (folder / name)))
             before[name] = fileBytes (folder / name);
     for (const auto& c : cases)
     {
@@ -152,13 +157,24 @@ TEST_F (RenderCommand, OtherRateResamplesKeepingPitchAndLength)
     EXPECT_EQ (rate, 44100);
     EXPECT_EQ (out.getNumSamples(), 44100);
 
-    // Rising zero crossings over the middle half second, away from the filter's edges.
-    int rising = 0;
-    for (int i = 11025; i < 11025 + 22050; ++i)
-        rising += out.getSample (0, i - 1) < 0 && out.getSample (0, i) >= 0 ? 1 : 0;
-    EXPECT_NEAR (rising, 500, 1);
-    const auto levels = measureLevels (out);
-    EXPECT_NEAR (levels[0].rmsDb, 20.0 * std::log10 (0.5 / std::sqrt (2.0)), 0.1);
+    // On both channels: rising zero crossings over the middle half second, away from the
+    // filter's edges; the level over the whole file and over its last 5 ms (no gap at the end).
+    const auto sineRmsDb = 20.0 * std::log10 (0.5 / std::sqrt (2.0));
+    for (int c = 0; c < 2; ++c)
+    {
+        SCOPED_TRACE (c);
+        int rising = 0;
+        for (int i = 11025; i < 11025 + 22050; ++i)
+            rising += out.getSample (c, i - 1) < 0 && out.getSample (c, i) >= 0 ? 1 : 0;
+        EXPECT_NEAR (rising, 500, 1);
+        EXPECT_NEAR (measureLevels (out)[(size_t) c].rmsDb, sineRmsDb, 0.1);
+
+        double squares = 0;
+        const int tail = 44100 / 200;
+        for (int i = out.getNumSamples() - tail; i < out.getNumSamples(); ++i)
+            squares += (double) out.getSample (c, i) * out.getSample (c, i);
+        EXPECT_NEAR (10.0 * std::log10 (squares / tail), sineRmsDb, 1.0);
+    }
 }
 
 TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
@@ -276,8 +292,16 @@ TEST_F (RenderCommand, InfoJsonIsValidAndComplete)
         setNames.push_back (parameter["setName"].toString().toStdString());
     EXPECT_EQ (setNames, (std::vector<std::string> { "hp_res", "lp_res", "motion", "drive", "wide", "hp_freq", "lp_freq",
                                                      "time", "gain", "mix", "type", "resonator", "Bypass" }));
-    for (size_t i = 0; i + 1 < setNames.size(); ++i)
-        EXPECT_EQ (paramIdForStringId (setNames[i]), (Steinberg::Vst::ParamID) (juce::int64) json["parameters"][(int) i]["id"]);
+    // Each name, typed as a user types it, reaches the parameter it is listed for.
+    for (size_t i = 0; i < setNames.size(); ++i)
+    {
+        const auto& listed = json["parameters"][(int) i];
+        const auto typed = run ({ "param", "--plain", "--json", setNames[i] + "=" + listed["defaultText"].toString().toStdString() });
+        ASSERT_EQ (typed.exitCode, 0) << typed.err;
+        juce::var changes;
+        ASSERT_TRUE (juce::JSON::parse (juce::String (typed.out), changes).wasOk()) << typed.out;
+        EXPECT_EQ (changes["changes"][0]["title"].toString(), listed["title"].toString()) << setNames[i];
+    }
     const auto text = run ({ "info" });
     EXPECT_NE (text.out.find ("LFO        resonator"), std::string::npos) << text.out;
     EXPECT_EQ (json["parameters"][8]["defaultText"].toString(), "0.00");
@@ -310,6 +334,9 @@ TEST_F (RenderCommand, ParamReportsControllerAndProcessorViews)
     EXPECT_EQ ((int) changes[2]["stateValue"], 1);
 
     EXPECT_EQ (run ({ "param", "gain=2" }).exitCode, 2);
+    const auto outside = run ({ "param", "--plain", "drive=7" });
+    EXPECT_EQ (outside.exitCode, 2);
+    EXPECT_EQ (outside.err, "vornelle-host: drive: 7 is outside 0..1\n");
 }
 
 TEST_F (RenderCommand, HelpDocumentsEveryCommand)

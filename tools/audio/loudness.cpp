@@ -58,6 +58,9 @@ Loudness measureLoudness (const juce::AudioBuffer<float>& samples, double sample
         result.integratedLufs = std::isfinite (value) ? value : -INFINITY;
     if (seconds >= shortTermSeconds && ebur128_loudness_range (state.get(), &value) == EBUR128_SUCCESS)
         result.rangeLu = value;
+    // Nothing above the absolute gate has no range either, rather than a range of 0 LU.
+    if (result.rangeLu && result.integratedLufs && std::isinf (*result.integratedLufs))
+        result.rangeLu = -INFINITY;
 
     double peak = 0;
     for (unsigned c = 0; c < channels; ++c)

@@ -13,7 +13,7 @@ struct Loudness
 {
     // Empty when the signal is shorter than the measure needs: one 400 ms gating block
     // for the integrated loudness, one 3 s short-term window for the range.
-    // Minus infinity for silence, or a signal that never rises above the absolute gate.
+    // Minus infinity (both) for silence, or a signal that never rises above the absolute gate.
     std::optional<double> integratedLufs, rangeLu;
     double truePeakDbtp = 0;   // the loudest channel; minus infinity for silence
 };

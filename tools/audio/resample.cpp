@@ -6,6 +6,7 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -15,7 +16,13 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
 {
     const auto channels = (unsigned) input.getNumChannels();
     const auto inFrames = (size_t) input.getNumSamples();
-    const auto outFrames = (size_t) std::llround ((double) inFrames * toRate / fromRate);
+    if (! (fromRate > 0 && toRate > 0) || ! std::isfinite (fromRate / toRate))
+        throw UsageError ("cannot resample from " + std::to_string (fromRate) + " Hz to " + std::to_string (toRate) + " Hz");
+    // A file that claims a tiny rate would come out longer than a buffer can be.
+    const auto expected = (double) inFrames * toRate / fromRate;
+    if (expected > (double) std::numeric_limits<int>::max() / 2)
+        throw UsageError ("too long once resampled to " + std::to_string ((long long) toRate) + " Hz");
+    const auto outFrames = (size_t) std::llround (expected);
     juce::AudioBuffer<float> output ((int) channels, (int) outFrames);
     output.clear();
     if (inFrames == 0 || outFrames == 0)
@@ -36,6 +43,10 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
                                      (soxr_out_t) out.data(), outFrames, &made, &io, &quality, nullptr);
     if (error != nullptr)
         throw HostError (std::string ("resampling failed: ") + error);
+    // soxr may round the length the other way; more than a frame short would be a gap.
+    if (made + 1 < outFrames)
+        throw HostError ("resampling made " + std::to_string (made) + " of " + std::to_string (outFrames) + " frames");
+    output.setSize ((int) channels, (int) made, true);
     return output;
 }
 

@@ -7,7 +7,8 @@
 namespace vhost
 {
 // Every channel from `fromRate` to `toRate`; the length scales with the rates. Throws
-// HostError when libsoxr refuses.
+// UsageError for rates that make no sense or a result too long for a buffer, HostError
+// when libsoxr fails.
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double fromRate, double toRate);
 
 // The summary's words for it ("resampled from 48000 Hz to 44100 Hz (soxr, high quality)").

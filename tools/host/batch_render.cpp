@@ -47,6 +47,7 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
         const auto source = readAudioFile (file.input);
         auto request = settings.request;
         request.sampleRate = settings.rate.value_or (source.sampleRate);
+        validateRenderShape (source.samples.getNumChannels(), request.sampleRate, request.blockSize);
         const bool resampled = ratesDiffer (source.sampleRate, request.sampleRate);
         request.input = resampled ? resample (source.samples, source.sampleRate, request.sampleRate) : source.samples;
         request.hostThread = &hostThread;

@@ -394,6 +394,8 @@ int runRender (const RenderOptions& options)
     else
     {
         request.sampleRate = line.rate.value_or (source.sampleRate);
+        // The rate and shape first: resampling to a rate the plug-in refuses is wasted work.
+        validateRenderShape (source.samples.getNumChannels(), request.sampleRate, request.blockSize);
         request.input = ratesDiffer (source.sampleRate, request.sampleRate)
                             ? resample (source.samples, source.sampleRate, request.sampleRate)
                             : source.samples;
