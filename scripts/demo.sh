@@ -5,12 +5,12 @@
 # and renders the built-in demo through the installed bundle:
 #   scripts/demo.sh                          every factory sound into vornelle-demo/NAME.wav,
 #                                            the untouched demo as vornelle-demo/dry.wav
-#   scripts/demo.sh OUTPUT.wav [--preset NAME] [--set ID=VALUE ...]   one render
+#   scripts/demo.sh [INPUT] OUTPUT.wav [--preset NAME] [--set ID=VALUE ...]   one render,
+#                                            paths relative to where the script is started
 set -euo pipefail
 here=$(pwd)
 cd "$(dirname "$0")/.."
 
-absolute() { case "$1" in /*) echo "$1" ;; *) echo "$here/$1" ;; esac; }
 
 scripts/bootstrap.sh >/dev/null
 cmake --preset release
@@ -26,13 +26,15 @@ if [ "$prefix" = "$HOME" ]; then bundle="$HOME/.vst3/Vornelle Filters.vst3"
 else bundle="$prefix/lib/vst3/Vornelle Filters.vst3"; fi
 host=build/release/tools/host/vornelle-host
 
+# One render, with the arguments as `vornelle-host render` takes them ([INPUT] OUTPUT.wav
+# and options), every path relative to the folder the script was started in.
 if [ $# -gt 0 ]; then
-    output=$(absolute "$1")
-    shift
-    "$host" render "$output" "$@" "$bundle"
+    host_path="$PWD/$host"
+    summary=$(cd "$here" && "$host_path" render "$@" "$bundle")
+    echo "$summary"
     echo
     echo "Installed: $bundle"
-    echo "Rendered:  $output"
+    echo "Rendered:  $(sed -n 's/^output    \(.*\) (WAV, .*/\1/p' <<<"$summary")"
     exit 0
 fi
 
@@ -49,13 +51,16 @@ levels() {
 
 row() { printf '%-18s %10s %8s %10s %8s %8s\n' "$@"; }
 row "sound" "loudness" "range" "true peak" "peak L" "peak R"
-# The demo's own folder: its files are made again on every run. Each render on a line of
-# its own, so that a failed one stops the script.
-summary=$("$host" render "$folder/dry.wav" --overwrite "$bundle")
+# The demo's own folder: its files are made again on every run (a render of the built-in
+# demo never replaces a file, so the old one goes first). Each render on a line of its
+# own, so that a failed one stops the script.
+rm -f "$folder/dry.wav"
+summary=$("$host" render "$folder/dry.wav" "$bundle")
 row "(dry)" $(levels <<<"$summary")
 mapfile -t sounds < <("$host" presets --names)
 for sound in "${sounds[@]}"; do
-    summary=$("$host" render "$folder/$sound.wav" --preset "$sound" --overwrite "$bundle")
+    rm -f "$folder/$sound.wav"
+    summary=$("$host" render "$folder/$sound.wav" --preset "$sound" "$bundle")
     row "$sound" $(levels <<<"$summary")
 done
 echo "(loudness in LUFS, range in LU, true peak in dBTP, peaks in dBFS)"

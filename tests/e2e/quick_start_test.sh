@@ -97,7 +97,18 @@ if (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" song.wav --prese
     fail "scripts/demo.sh song.wav replaced the user's file"
 fi
 grep -q "song.wav already exists" "$scratch/song.log" || fail "no word on why song.wav was kept: $(tail -n 1 "$scratch/song.log")"
+if (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" song.wav --preset "${sounds[0]}" --overwrite \
+        >"$scratch/song.log" 2>&1); then
+    fail "scripts/demo.sh song.wav --overwrite replaced the user's file with the demo"
+fi
 [ "$(cat "$work/song.wav")" = "RIFF not really audio, but mine" ] || fail "the user's song.wav was changed"
+# Its INPUT OUTPUT form reads and writes where the user is, not in the clone.
+(cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" vornelle-demo/dry.wav processed.wav \
+    --preset "${sounds[0]}" >"$scratch/processed.log" 2>&1) \
+    || fail "scripts/demo.sh INPUT OUTPUT failed: $(tail -n 1 "$scratch/processed.log")"
+expect_file "$work/processed.wav"
+expect_no_path "$repo/processed.wav"
+grep -q "^Rendered:  processed.wav$" "$scratch/processed.log" || fail "the demo names another file: $(tail -n 1 "$scratch/processed.log")"
 
 echo "quick start: cmake --build build/release --target uninstall"
 # The user's own files in the same places must outlive it.

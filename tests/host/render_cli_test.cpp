@@ -109,7 +109,8 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
     }
 }
 
-// An existing OUTPUT is replaced only when the user says so, and only by a finished render.
+// An existing OUTPUT is replaced only when the user says so, and only by a finished render;
+// never by the built-in demo, whose one word may name the user's own recording.
 TEST_F (RenderCommand, ExistingOutputIsReplacedOnlyWithOverwrite)
 {
     const std::vector<char> kept { 'k', 'e', 'e', 'p', ' ', 'm', 'e' };
@@ -122,7 +123,8 @@ TEST_F (RenderCommand, ExistingOutputIsReplacedOnlyWithOverwrite)
         { { "render", "demo.wav" }, 2, false },
         { { "render", "in.wav", "out.wav", "--overwrite", "--set", "type=Fuzz" }, 2, false },
         { { "render", "in.wav", "out.wav", "--overwrite" }, 0, true },
-        { { "render", "demo.wav", "--overwrite" }, 0, true },
+        // The demo's one-word form never replaces a file: it may be the user's recording.
+        { { "render", "demo.wav", "--overwrite" }, 2, false },
     };
     for (const auto& c : cases)
     {

@@ -77,7 +77,8 @@ std::string loudnessText (const std::optional<double>& value, const char* unit)
     if (std::isinf (*value))
         return std::string ("-inf ") + unit;
     char text[32];
-    std::snprintf (text, sizeof (text), "%.1f %s", *value, unit);
+    // A value just under zero reads 0.0, not -0.0.
+    std::snprintf (text, sizeof (text), "%.1f %s", *value > -0.05 && *value < 0.0 ? 0.0 : *value, unit);
     return text;
 }
 

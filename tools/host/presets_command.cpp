@@ -60,7 +60,8 @@ Command addPresetsCommand (CLI::App& tool)
     command->add_flag ("--json", options->json, "print JSON: [{name, description, values: {ID: VALUE}}]");
     command->add_flag ("--names", options->names, "print the names only, one a line (for scripts)");
     command->add_option ("--write-vst3", options->vst3Folder,
-                         "write each sound as NAME.vstpreset into this folder, through the plug-in's own state")
+                         "write each sound as NAME.vstpreset into this folder, through the plug-in's own state "
+                         "(files of those names are replaced: the folder holds the list's presets)")
         ->type_name ("DIR");
     addBundleOption (*command, options->bundles);
 

@@ -119,12 +119,11 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
             line.input = words.front();
 
         // One word is the demo's OUTPUT; a file that is already there was more likely
-        // meant as INPUT, and must not be replaced by a render of the demo.
+        // meant as INPUT, and is never replaced by a render of the demo, --overwrite or not.
         std::error_code ignored;
-        if (words.size() == 1 && fs::exists (line.output, ignored) && ! options.overwrite)
+        if (words.size() == 1 && (fs::exists (line.output, ignored) || fs::is_symlink (line.output, ignored)))
             throw UsageError (line.output + " already exists: `render " + line.output
-                              + " OUT.wav` renders it, `render NEW.wav` renders the demo into a new file "
-                                "(--overwrite replaces it)");
+                              + " OUT.wav` renders it, `render NEW.wav` renders the demo into a new file");
         if (! hasExtension (line.output, ".wav"))
             throw UsageError ("OUTPUT must be a .wav file: " + line.output);
     }
@@ -225,7 +224,7 @@ std::string decibels (double value)
     if (std::isinf (value))
         return value < 0 ? "-inf" : "inf";
     std::snprintf (text, sizeof (text), "%.1f", value);
-    return text;
+    return std::string (text) == "-0.0" ? "0.0" : text;
 }
 
 void printSummary (const RenderCommandLine& line, const AudioFileData& source, const RenderRequest& request,
@@ -429,7 +428,8 @@ Command addRenderCommand (CLI::App& tool)
                                 "plug-in into OUTPUT, a WAV file, and prints a summary:\n"
                                 "  render INPUT OUTPUT.wav    your own file\n"
                                 "  render OUTPUT.wav          a built-in six-second demo (chords, bass, drums); no\n"
-                                "                             input needed, and OUTPUT must not exist yet\n"
+                                "                             input needed, and OUTPUT must not exist yet, even\n"
+                                "                             with --overwrite\n"
                                 "An existing file is never replaced unless --overwrite is given, and never one the\n"
                                 "render reads (INPUT, --state, a .vstpreset). OUTPUT (and the state file) are\n"
                                 "written to a hidden file beside the target and take its name only when everything\n"
@@ -466,7 +466,8 @@ Command addRenderCommand (CLI::App& tool)
     command->add_option ("--jobs", options->jobs, "with --out-dir: how many files render at the same time (default 1)")
         ->type_name ("N");
     command->add_flag ("--overwrite", options->overwrite,
-                       "replace OUTPUT (with --out-dir: the files in it, and the --save-state file) if it exists");
+                       "replace OUTPUT (with --out-dir: the files in it; also the --save-state file) if it exists; "
+                       "never a file the render reads, nor an existing file named as the demo's only OUTPUT");
     command->add_flag ("--float", options->asFloat, "write 32-bit float WAV (default 24-bit integer)");
     command->add_flag ("--realtime", options->realtime, "set up processing as kRealtime (default kOffline)");
     command->add_flag ("--offline", options->offline, "set up processing as kOffline (the default)");
