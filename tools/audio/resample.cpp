@@ -6,8 +6,9 @@
 #include <soxr.h>
 
 #include <cmath>
-#include <limits>
 #include <cstdio>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace vhost
@@ -28,25 +29,38 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
     if (inFrames == 0 || outFrames == 0)
         return output;
 
-    // Channels stay in their own arrays on both sides ("split" in soxr's terms).
-    std::vector<const float*> in (channels);
-    std::vector<float*> out (channels);
-    for (unsigned c = 0; c < channels; ++c)
-    {
-        in[c] = input.getReadPointer ((int) c);
-        out[c] = output.getWritePointer ((int) c);
-    }
     const auto io = soxr_io_spec (SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     const auto quality = soxr_quality_spec (SOXR_HQ, 0);
-    size_t used = 0, made = 0;
-    const auto error = soxr_oneshot (fromRate, toRate, channels, (soxr_in_t) in.data(), inFrames, &used,
-                                     (soxr_out_t) out.data(), outFrames, &made, &io, &quality, nullptr);
-    if (error != nullptr)
-        throw HostError (std::string ("resampling failed: ") + error);
-    // soxr may round the length the other way; more than a frame short would be a gap.
-    if (made + 1 < outFrames)
-        throw HostError ("resampling made " + std::to_string (made) + " of " + std::to_string (outFrames) + " frames");
-    output.setSize ((int) channels, (int) made, true);
+    soxr_error_t error = nullptr;
+    std::unique_ptr<soxr, decltype (&soxr_delete)> converter (
+        soxr_create (fromRate, toRate, channels, &error, &io, &quality, nullptr), &soxr_delete);
+    if (error != nullptr || converter == nullptr)
+        throw HostError (std::string ("resampling failed: ") + (error != nullptr ? error : "no converter"));
+
+    // Channels stay in their own arrays on both sides ("split" in soxr's terms). The
+    // whole input goes in at once; then empty input flushes what the filters still hold,
+    // until soxr has nothing more or the output is full.
+    std::vector<const float*> in (channels);
+    std::vector<float*> out (channels);
+    size_t made = 0;
+    for (bool inputGiven = false;;)
+    {
+        for (unsigned c = 0; c < channels; ++c)
+        {
+            in[c] = input.getReadPointer ((int) c);
+            out[c] = output.getWritePointer ((int) c) + made;
+        }
+        size_t used = 0, done = 0;
+        error = soxr_process (converter.get(), inputGiven ? nullptr : (soxr_in_t) in.data(), inputGiven ? 0 : inFrames,
+                              &used, (soxr_out_t) out.data(), outFrames - made, &done);
+        if (error != nullptr)
+            throw HostError (std::string ("resampling failed: ") + error);
+        made += done;
+        if ((inputGiven && done == 0) || made == outFrames)
+            break;
+        inputGiven = true;
+    }
+    // soxr may round the length the other way by a frame; what it did not make stays silent.
     return output;
 }
 
