@@ -210,5 +210,39 @@ TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
         EXPECT_FALSE (std::filesystem::exists (folder / "out.wav"));
     }
 }
+// An AIFF comment or marker chunk counts its entries in 16 bits, and a damaged or hostile
+// file may claim 65535 of them in a chunk that holds one: the reader stops at the chunk's
+// end instead of making up tens of thousands of empty comments from beyond it.
+TEST (AudioFiles, AiffCommentCountsStopAtTheChunksEnd)
+{
+    using namespace lying;
+    for (const auto* chunkName : { "COMT", "MARK" })
+    {
+        SCOPED_TRACE (chunkName);
+        auto bytes = encoded (".aiff", true);
+        // The count, then one entry of 8 bytes in either chunk: a COMT note (time stamp,
+        // marker, empty text) or a MARK cue (identifier, position, empty name and its pad).
+        std::vector<char> chunk (chunkName, chunkName + 4);
+        const std::uint32_t length = 2 + 8;
+        chunk.resize (8 + length, 0);
+        putBigEndian (chunk, 4, length);
+        chunk[8] = (char) 0xff;   // 65535 entries claimed
+        chunk[9] = (char) 0xff;
+        const auto ssnd = find (bytes, "SSND");
+        bytes.insert (bytes.begin() + (std::ptrdiff_t) ssnd, chunk.begin(), chunk.end());
+        putBigEndian (bytes, 4, (std::uint32_t) (bytes.size() - 8));
+
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            aiff.createReaderFor (new juce::MemoryInputStream (bytes.data(), bytes.size(), false), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, 4410);
+        int entries = 0;
+        for (const auto& key : reader->metadataValues.getAllKeys())
+            entries += key.endsWith ("Text") && (key.startsWith ("CueNote") || key.startsWith ("CueLabel")) ? 1 : 0;
+        EXPECT_LE (entries, 1);
+    }
+}
+
 } // namespace
 } // namespace vhost::test
