@@ -161,6 +161,8 @@ TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
     struct Case { const char* extension; bool lossless; std::function<void (std::vector<char>&)> lie; bool refused = true; };
     const Case cases[] = {
         { ".wav", true, [] (auto& b) { putLittleEndian (b, find (b, "data") + 4, hugeLength, 4); } },
+        // A channel count the buffer would be sized from (a fuzzing finding: 58369 crashed it).
+        { ".wav", true, [] (auto& b) { putLittleEndian (b, find (b, "fmt ") + 10, 58369, 2); } },
         { ".aiff", true, [] (auto& b) {
               putBigEndian (b, find (b, "COMM") + 10, hugeLength);   // frames, after the channel count
               putBigEndian (b, find (b, "SSND") + 4, hugeLength); } },

@@ -23,6 +23,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
+// More than any real recording carries (a 22.2 mix has 24); render takes one or two.
+constexpr unsigned int maxChannels = 64;
+
 // The most sample frames a file of this many bytes can hold in the reader's format. A
 // header may claim any length, and the buffer is sized from it before a sample is read:
 // a 60-byte file must not get gigabytes. Uncompressed frames take their full size; a
@@ -77,6 +80,11 @@ AudioFileData readAudioFile (const std::string& path)
 
     if (reader->lengthInSamples > std::numeric_limits<int>::max())
         throw UsageError ("input file is too long: " + path);
+    // The buffer gets one channel per channel the header claims, before a sample is read.
+    if (reader->numChannels < 1 || reader->numChannels > maxChannels)
+        throw UsageError ("damaged " + reader->getFormatName().toStdString() + ": its header claims "
+                          + std::to_string (reader->numChannels) + " channels (at most "
+                          + std::to_string (maxChannels) + " are read): " + path);
     refuseLengthTheFileCannotHold (*reader, fs::file_size (path, error), path);
 
     AudioFileData data;
