@@ -60,6 +60,7 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "out.wav", "--block", "-64" }, "--block must be at least 1" },
         { { "render", "in.wav", "out.wav", "--block", "lots" }, "--block must be a whole number" },
         { { "render", "in.wav", "out.wav", "--rate", "0" }, "--rate must be above 0" },
+        { { "render", "in.wav", "out.wav", "--rate", "20" }, "cannot resample from 48000 Hz to 20 Hz" },
         { { "render", "in.wav", "in.wav" }, "OUTPUT is the INPUT" },
         { { "render", "in.wav", "./in.wav" }, "OUTPUT is the INPUT" },
         { { "render", "in.wav", "in.wav", "--overwrite" }, "OUTPUT is the INPUT" },

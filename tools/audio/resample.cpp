@@ -17,8 +17,13 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
 {
     const auto channels = (unsigned) input.getNumChannels();
     const auto inFrames = (size_t) input.getNumSamples();
-    if (! (fromRate > 0 && toRate > 0) || ! std::isfinite (fromRate / toRate))
-        throw UsageError ("cannot resample from " + std::to_string (fromRate) + " Hz to " + std::to_string (toRate) + " Hz");
+    // Audio lives between about 1 kHz and 768 kHz; a header claiming 2 Hz is damaged, and
+    // converting it to 48 kHz would stretch every sample into thousands.
+    const auto ratio = toRate / fromRate;
+    if (! (fromRate >= 1000 && toRate >= 1000) || ! std::isfinite (ratio) || ratio > 256 || ratio < 1.0 / 256)
+        throw UsageError ("cannot resample from " + std::to_string ((long long) fromRate) + " Hz to "
+                          + std::to_string ((long long) toRate) + " Hz (rates below 1000 Hz, or more than 256 times "
+                          "apart, are not audio)");
     // A file that claims a tiny rate would come out longer than a buffer can be.
     const auto expected = (double) inFrames * toRate / fromRate;
     if (expected > (double) std::numeric_limits<int>::max() / 2)

@@ -7,7 +7,8 @@
 namespace vhost
 {
 // Every channel from `fromRate` to `toRate`; the length scales with the rates. Throws
-// UsageError for rates that make no sense or a result too long for a buffer, HostError
+// UsageError for rates below 1000 Hz or more than 256 times apart, or a result too long
+// for a buffer, HostError
 // when libsoxr fails.
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double fromRate, double toRate);
 
