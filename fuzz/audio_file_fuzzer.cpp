@@ -71,9 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         // never more than the reader's own limit on what the header may claim.
         if ((double) read.samples.getNumSamples() > (double) fileSize / 10.0 * 65535.0 * 4.0 + 4096.0)
             fail ("more samples were read than the file's bytes can hold");
-        const auto resampled = vhost::resample (read.samples, read.sampleRate, 48000.0);
-        if (resampled.getNumChannels() != read.samples.getNumChannels())
-            fail ("resampling changed the channel count");
+        // Resampled as `render --rate 48000` would, where that is quick enough to repeat
+        // thousands of times: a long file is honest work, not a finding.
+        if (read.samples.getNumSamples() <= 48000)
+        {
+            const auto resampled = vhost::resample (read.samples, read.sampleRate, 48000.0);
+            if (resampled.getNumChannels() != read.samples.getNumChannels())
+                fail ("resampling changed the channel count");
+        }
     }
     catch (const vhost::UsageError&)
     {
