@@ -43,3 +43,19 @@ function(vornelle_exempt_third_party_from_sanitizers)
         TARGET_DIRECTORY VornelleFilters
         PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
 endfunction()
+
+# The window's modules (widgets, drawing, text shaping, device handling) are compiled
+# without optimisation in sanitized builds: still fully instrumented, at well under half
+# the compile time, and no test spends long in them. Call after the JUCE modules exist.
+function(vornelle_compile_window_modules_quickly)
+    if(NOT VORNELLE_SANITIZE)
+        return()
+    endif()
+    get_target_property(modules juce::juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
+    foreach(source juce_gui_basics/juce_gui_basics.cpp juce_gui_extra/juce_gui_extra.cpp
+                   juce_graphics/juce_graphics.cpp juce_graphics/juce_graphics_Harfbuzz.cpp
+                   juce_audio_utils/juce_audio_utils.cpp juce_audio_devices/juce_audio_devices.cpp)
+        set_property(SOURCE "${modules}/${source}" TARGET_DIRECTORY VornelleFilters
+                     APPEND PROPERTY COMPILE_OPTIONS -O0)
+    endforeach()
+endfunction()

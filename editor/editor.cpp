@@ -1,6 +1,7 @@
 // Construction, layout, painting and the type/target refresh of the plug-in window.
 #include "editor/editor.h"
 
+#include "editor/captions.h"
 #include "plugin/parameter_ids.h"
 #include "plugin/processor.h"
 
@@ -11,12 +12,16 @@ namespace
 constexpr int panelWidth = 760;
 constexpr int panelHeight = 455;
 
-const char* const knobCaptions[] = { "HP RES", "LP RES", "MOTION", "DRIVE", "WIDE",
-                                     "HP FREQ", "LP FREQ", "TIME", "GAIN", "MIX" };
+using vornelle::captions::knobCaptions;
 
-const juce::StringArray typeItems { "BRAIDS OD", "PLAITS OD", "WARPS SAT", "WARPS FOLD",
-                                    "VCF CLIP", "PLAITS SHAPE", "CLEAN" };
-const juce::StringArray targetItems { "LFO FILTERS", "LFO HP FREQ", "LFO LP FREQ", "LFO DRIVE", "LFO WIDE" };
+template <size_t N>
+juce::StringArray stringArray (const char* const (&texts)[N])
+{
+    return juce::StringArray (texts, (int) N);
+}
+
+const juce::StringArray typeItems = stringArray (vornelle::captions::typeItems);
+const juce::StringArray targetItems = stringArray (vornelle::captions::targetItems);
 
 // Integer division truncates toward zero, so a too-narrow window shifts the panel left.
 juce::Point<int> panelOrigin (juce::Rectangle<int> bounds)
@@ -35,10 +40,8 @@ VornelleFiltersAudioProcessorEditor::VornelleFiltersAudioProcessorEditor (Vornel
     namespace ids = vornelle::ids;
     Knob* const knobs[] = { &hpResKnob, &lpResKnob, &motionKnob, &driveKnob, &wideKnob,
                             &hpFreqKnob, &lpFreqKnob, &timeKnob, &gainKnob, &mixKnob };
-    const char* const knobIds[] = { ids::hpRes, ids::lpRes, ids::motion, ids::drive, ids::wide,
-                                    ids::hpFreq, ids::lpFreq, ids::time, ids::gain, ids::mix };
     for (size_t i = 0; i < std::size (knobs); ++i)
-        setupKnob (*knobs[i], knobCaptions[i], knobIds[i]);
+        setupKnob (*knobs[i], knobCaptions[i], vornelle::captions::knobIds[i]);
 
     setupComboBox (typeBox, typeCaption, "TYPE", typeItems);
     setupComboBox (targetBox, targetCaption, "LFO", targetItems);

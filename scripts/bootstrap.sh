@@ -7,7 +7,9 @@
 # place only checks and returns.
 #
 #   scripts/bootstrap.sh              packages + JUCE
-#   scripts/bootstrap.sh --for-tests  the same, and what only the test suite runs (Ardour, lintian, man)
+#   scripts/bootstrap.sh --for-tests  the same, and what only the test suite runs (Ardour,
+#                                     lintian, man, the web page's Emscripten, Chromium and npm packages)
+#   scripts/bootstrap.sh --for-web    only what the web page needs (Emscripten); no JUCE
 #   scripts/bootstrap.sh --no-apt     JUCE only (packages already installed)
 #
 # Environment: VORNELLE_CACHE (default ~/.cache/vornelle) holds the JUCE tree.
@@ -32,7 +34,9 @@ BUILD_PACKAGES=(
 )
 # The suite also runs the plug-in in a real DAW, Debian 12's Ardour driven headless, and
 # checks the .deb with Debian's own package checker.
-TEST_PACKAGES=(ardour lintian man-db)
+TEST_PACKAGES=(ardour lintian man-db chromium)
+# The web page: the signal chain compiled by Debian's Emscripten, run by Node.
+WEB_PACKAGES=(cmake ninja-build emscripten)
 
 log() { echo "bootstrap: $*" >&2; }
 die() { echo "bootstrap: error: $*" >&2; exit 1; }
@@ -135,24 +139,48 @@ fetch_juce() {
     log "JUCE ready in $JUCE_DIR"
 }
 
+# The browser tests' npm packages, exactly as web/package-lock.json pins them.
+install_web_test_modules() {
+    local web
+    web="$(cd "$(dirname "$0")/.." && pwd)/web"
+    # Already there when every package the lock names is installed at its version.
+    if [ -f "$web/node_modules/.package-lock.json" ] && command -v node >/dev/null 2>&1 && node -e '
+        const [lock, installed] = process.argv.slice(1).map(f => require(f).packages);
+        const same = Object.keys(lock).filter(k => k).every(k => installed[k]?.integrity === lock[k].integrity);
+        process.exit(same ? 0 : 1);' "$web/package-lock.json" "$web/node_modules/.package-lock.json"; then
+        return 0
+    fi
+    command -v npm >/dev/null 2>&1 || { log "warning: npm not found; the browser tests will be skipped"; return 0; }
+    log "installing the browser tests' npm packages (web/package-lock.json)"
+    (cd "$web" && npm ci --no-audit --no-fund --loglevel=error >&2) \
+        || log "warning: npm ci failed; the browser tests will be skipped"
+}
+
 main() {
-    local do_apt=1 for_tests=0
+    local do_apt=1 for_tests=0 for_web=0
     for a in "$@"; do
         case "$a" in
             --no-apt) do_apt=0 ;;
             --for-tests) for_tests=1 ;;
-            -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+            --for-web) for_web=1 ;;
+            -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
             *) die "unknown option $a" ;;
         esac
     done
+    if [ $for_web = 1 ] && [ $for_tests = 0 ]; then
+        [ $do_apt = 1 ] && install_packages "${WEB_PACKAGES[@]}"
+        command -v node >/dev/null 2>&1 || die "node not found (Debian package nodejs)"
+        return 0
+    fi
     if [ $do_apt = 1 ]; then
-        install_packages "${BUILD_PACKAGES[@]}"
+        install_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
         # Without them the build still works; the tests that need them say they were skipped.
         if [ $for_tests = 1 ]; then
             (install_packages "${TEST_PACKAGES[@]}") \
                 || log "warning: ${TEST_PACKAGES[*]} not installed; the tests that need it will be skipped"
         fi
     fi
+    [ $for_tests = 1 ] && install_web_test_modules
     fetch_juce
     apply_juce_patches
     echo "$JUCE_DIR"

@@ -1,0 +1,126 @@
+// What the browser tests share: Debian's Chromium under playwright-core, the page served
+// from the built site, the native reference render, and float comparisons.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { startServer } from '../tools/serve.mjs';
+
+export function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`);
+  return at >= 0 ? process.argv[at + 1] : (process.env[`VORNELLE_WEB_${name.toUpperCase()}`] ?? fallback);
+}
+
+export const site = option('site', 'build/web/site');
+export const reference = option('reference', 'build/release/web/vornelle-web-reference');
+export const outDir = option('out', tmpdir());
+
+// Chromium as this machine's closed network needs it: no background connections.
+export async function openBrowser() {
+  const server = await startServer(site, 0);
+  const browser = await chromium.launch({
+    executablePath: option('chromium', '/usr/bin/chromium'),
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'],
+  });
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  return {
+    url,
+    browser,
+    async close() {
+      await browser.close();
+      await new Promise(resolve => server.close(resolve));
+    },
+  };
+}
+
+// A page with its console errors and uncaught exceptions collected, ready to use.
+export async function openPage(session, viewport = { width: 940, height: 1000 }) {
+  const page = await session.browser.newPage({ viewport, acceptDownloads: true });
+  const problems = [];
+  page.on('console', message => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
+  page.on('pageerror', error => problems.push(`exception: ${error.message}`));
+  await page.goto(session.url);
+  await page.evaluate(() => window.vornelleTest.ready);
+  return { page, problems };
+}
+
+export const toBase64 = floats => Buffer.from(floats.buffer, floats.byteOffset, floats.byteLength).toString('base64');
+export const fromBase64 = text => {
+  const bytes = Buffer.from(text, 'base64');
+  return new Float32Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+};
+
+// In the page: renders base64 float channels through the page's own worklet offline.
+export async function renderInBrowser(page, left, right, sampleRate, values, changes = []) {
+  const result = await page.evaluate(async ({ l, r, sampleRate, values, changes }) => {
+    const decode = text => new Float32Array(Uint8Array.from(atob(text), c => c.charCodeAt(0)).buffer);
+    const encode = floats => {
+      const bytes = new Uint8Array(floats.buffer, floats.byteOffset, floats.byteLength);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+    const out = await window.vornelleTest.renderThroughWorklet(decode(l), decode(r), sampleRate, values, changes);
+    return out.map(encode);
+  }, { l: toBase64(left), r: toBase64(right), sampleRate, values, changes });
+  return result.map(fromBase64);
+}
+
+// The same through the native build of the engine.
+export function renderNatively(left, right, sampleRate, valuesInOrder, changes = []) {
+  const work = mkdtempSync(join(tmpdir(), 'vornelle-web-'));
+  try {
+    const input = new Float32Array(left.length * 2);
+    input.set(left);
+    input.set(right, left.length);
+    writeFileSync(join(work, 'in.f32'), input);
+    execFileSync(reference, [String(sampleRate), join(work, 'in.f32'), join(work, 'out.f32'), valuesInOrder.join(','),
+                             ...changes.map(c => `${c.block}:${c.valuesInOrder.join(',')}`)]);
+    const out = readFileSync(join(work, 'out.f32'));
+    const floats = new Float32Array(out.buffer.slice(out.byteOffset, out.byteOffset + out.byteLength));
+    return [floats.subarray(0, left.length), floats.subarray(left.length)];
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+}
+
+export function nativeCoefficient(cutoffHz, sampleRate) {
+  return execFileSync(reference, ['--coefficient', String(cutoffHz), String(sampleRate)]).toString().trim();
+}
+
+// How two renders differ: samples whose bits differ, the largest difference, and the
+// first differing frame.
+export function compare(a, b) {
+  let differing = 0, largest = 0, first = -1;
+  for (let channel = 0; channel < 2; ++channel) {
+    const x = a[channel], y = b[channel];
+    if (x.length !== y.length)
+      throw new Error(`lengths differ: ${x.length} and ${y.length}`);
+    const xBits = new Uint32Array(x.buffer, x.byteOffset, x.length);
+    const yBits = new Uint32Array(y.buffer, y.byteOffset, y.length);
+    for (let i = 0; i < x.length; ++i) {
+      if (xBits[i] !== yBits[i]) {
+        ++differing;
+        largest = Math.max(largest, Math.abs(x[i] - y[i]));
+        if (first < 0 || i < first)
+          first = i;
+      }
+    }
+  }
+  return { differing, largest, first };
+}
+
+// A small, seeded generator, so that "random" settings are the same on every run.
+export function seededRandom(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}

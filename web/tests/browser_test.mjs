@@ -1,0 +1,323 @@
+// The web page in Debian's Chromium: it loads cleanly, sounds like the native chain,
+// applies a knob from the next block, downloads what it plays, and answers bad files
+// with a clear message. Run by ctest through run_browser_tests.sh.
+import assert from 'node:assert/strict';
+import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  compare, nativeCoefficient, openBrowser, openPage, option, outDir, renderInBrowser, renderNatively, seededRandom, site,
+} from './browser_support.mjs';
+
+const { controls } = await import(resolve(site, 'controls.js'));
+const { instantiateEngine, makeProgramme } = await import(resolve(site, 'engine.js'));
+const { snapToLegalValue } = await import(resolve(site, 'panel.js'));
+const engine = instantiateEngine(readFileSync(join(site, 'vornelle.wasm')));
+const factory = JSON.parse(readFileSync(join(site, 'factory.json'))).sounds;
+const ids = controls.parameters.map(p => p.id);
+const byId = Object.fromEntries(controls.parameters.map(p => [p.id, p]));
+const braidsOverdrive = 0;   // the one shape built on tanh
+
+// Everything bound that is not bit for bit: well below -120 dBFS.
+const bound = 1e-6;
+
+function soundValues(sound) {
+  return Object.fromEntries(controls.parameters.map(p => {
+    const written = sound.values[p.id];
+    return [p.id, p.kind === 'choice' ? p.choices.indexOf(written) : snapToLegalValue(p, written)];
+  }));
+}
+
+function randomValues(random) {
+  return Object.fromEntries(controls.parameters.map(p => {
+    const proportion = random();
+    const value = p.kind === 'choice' ? Math.floor(proportion * (p.end + 1))
+      : p.start + (p.end - p.start) * (p.skew === 1 ? proportion : Math.exp(Math.log(proportion) / p.skew));
+    return [p.id, snapToLegalValue(p, value)];
+  }));
+}
+
+const inOrder = values => ids.map(id => values[id]);
+
+// The two C libraries agree on the chain's every transcendental step for these values:
+// no tanh (Braids Overdrive only) and the same sin for both cutoffs.
+function bitExactExpected(valueSets, sampleRate) {
+  return valueSets.every(values => {
+    if (values.type === braidsOverdrive)
+      return false;
+    return [['hp_freq', v => v > 0.01], ['lp_freq', v => v < 21999]].every(([id, used]) => !used(values[id])
+      || nativeCoefficient(values[id], sampleRate) === hexFloat(engine.vf_filter_coefficient(values[id], sampleRate)));
+  });
+}
+
+// C99's %a for a float that is a normal number, as the reference prints it.
+function hexFloat(value) {
+  if (value === 0)
+    return '0x0p+0';
+  const bits = new Uint32Array(new Float32Array([value]).buffer)[0];
+  const exponent = ((bits >>> 23) & 0xff) - 127;
+  const mantissa = ((bits & 0x7fffff) << 1).toString(16).padStart(6, '0').replace(/0+$/, '');
+  return `${value < 0 ? '-' : ''}0x1${mantissa ? '.' + mantissa : ''}p${exponent >= 0 ? '+' : ''}${exponent}`;
+}
+
+function wavFile({ sampleRate, channels, frames, tone = 440 }) {
+  const data = Buffer.alloc(frames * channels * 2);
+  for (let i = 0; i < frames; ++i)
+    for (let c = 0; c < channels; ++c)
+      data.writeInt16LE(Math.round(8000 * Math.sin(2 * Math.PI * tone * i / sampleRate)), (i * channels + c) * 2);
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + data.length, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(channels, 22);
+  header.writeUInt32LE(sampleRate, 24);
+  header.writeUInt32LE(sampleRate * channels * 2, 28);
+  header.writeUInt16LE(channels * 2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(data.length, 40);
+  return Buffer.concat([header, data]);
+}
+
+function withFormatTag(wav, tag) {
+  wav.writeUInt16LE(tag, 20);
+  return wav;
+}
+
+let session;
+before(async () => { session = await openBrowser(); });
+after(async () => { await session?.close(); });
+
+describe('the page', () => {
+  test('loads without console errors and shows the plug-in\'s controls in its order', async () => {
+    const { page, problems } = await openPage(session);
+    const captions = await page.locator('.knob').evaluateAll(knobs => knobs.map(k => k.getAttribute('aria-label')));
+    assert.deepEqual(captions, ['HP RES', 'LP RES', 'MOTION', 'DRIVE', 'WIDE', 'HP FREQ', 'LP FREQ', 'TIME', 'GAIN', 'MIX']);
+    const items = await page.locator('.face select').evaluateAll(boxes => boxes.map(b => [...b.options].map(o => o.text)));
+    assert.deepEqual(items, [byId.type.items, byId.resonator.items]);
+    assert.deepEqual(items[0], ['BRAIDS OD', 'PLAITS OD', 'WARPS SAT', 'WARPS FOLD', 'VCF CLIP', 'PLAITS SHAPE', 'CLEAN']);
+    const sounds = await page.locator('#sound option').allTextContents();
+    assert.deepEqual(sounds.slice(1), factory.map(s => s.name));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a factory sound sets every control and shows its description', async () => {
+    const { page, problems } = await openPage(session);
+    const sound = factory.find(s => s.name === 'Bar Wah');
+    await page.selectOption('#sound', sound.name);
+    assert.deepEqual(await page.evaluate(() => window.vornelleTest.values()), soundValues(sound));
+    assert.equal(await page.textContent('#description'), sound.description);
+    assert.equal(await page.locator('.face select[data-id="type"]').inputValue(), String(byId.type.choices.indexOf('VCF Clip')));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('the page sounds like the native chain (blocks of 128 frames)', () => {
+  const results = [];
+  let page;
+  before(async () => { ({ page } = await openPage(session)); });
+  after(async () => {
+    await page.close();
+    const exact = results.filter(r => r.differing === 0).length;
+    const largest = Math.max(...results.map(r => r.largest));
+    console.log(`# ${exact} of ${results.length} renders bit for bit; the largest difference elsewhere ${largest.toExponential(2)}`);
+  });
+
+  function check(name, browser, native, exactExpected) {
+    const result = compare(browser, native);
+    results.push(result);
+    if (exactExpected)
+      assert.equal(result.differing, 0, `${name}: ${result.differing} samples differ (largest ${result.largest}), from frame ${result.first}`);
+    else
+      assert.ok(result.largest <= bound, `${name}: a difference of ${result.largest} is above ${bound}`);
+  }
+
+  test('every factory sound on the demo at 48 kHz', async () => {
+    const [left, right] = makeProgramme(engine, 'music', 48000);
+    for (const sound of factory) {
+      const values = soundValues(sound);
+      const browser = await renderInBrowser(page, left, right, 48000, values);
+      check(sound.name, browser, renderNatively(left, right, 48000, inOrder(values)), bitExactExpected([values], 48000));
+    }
+  });
+
+  test('random settings on both programmes at 44.1, 48 and 96 kHz', async () => {
+    const random = seededRandom(20261217);
+    for (const sampleRate of [44100, 48000, 96000]) {
+      for (const kind of ['music', 'noise']) {
+        const [left, right] = makeProgramme(engine, kind, sampleRate).map(c => c.subarray(0, 2 * sampleRate));
+        for (let i = 0; i < 4; ++i) {
+          const values = randomValues(random);
+          const browser = await renderInBrowser(page, left, right, sampleRate, values);
+          check(`${kind} at ${sampleRate} Hz, ${JSON.stringify(values)}`, browser,
+                renderNatively(left, right, sampleRate, inOrder(values)), bitExactExpected([values], sampleRate));
+        }
+      }
+    }
+  });
+
+  test('a knob turned mid-play changes the output from the next block on, and not before', async () => {
+    const [left, right] = makeProgramme(engine, 'music', 48000).map(c => c.subarray(0, 96000));
+    const before = soundValues(factory.find(s => s.name === 'Bar Wah'));
+    const after = { ...before, lp_freq: snapToLegalValue(byId.lp_freq, 3000), mix: snapToLegalValue(byId.mix, 0.5) };
+    const block = 300;
+    const changed = await renderInBrowser(page, left, right, 48000, before, [{ block, values: after }]);
+    const unchanged = await renderInBrowser(page, left, right, 48000, before);
+    const native = renderNatively(left, right, 48000, inOrder(before), [{ block, valuesInOrder: inOrder(after) }]);
+    check('the knob change', changed, native, bitExactExpected([before, after], 48000));
+    assert.equal(compare(changed, unchanged).first, block * 128, 'the first changed frame is the first of the block');
+  });
+});
+
+describe('download', () => {
+  test('writes the file as it plays from the start: a float WAV of the worklet\'s own render', async () => {
+    const { page, problems } = await openPage(session);
+    await page.selectOption('#sound', 'Folded Buzz');
+    const waiting = page.waitForEvent('download');
+    await page.click('#download');
+    const download = await waiting;
+    assert.match(download.suggestedFilename(), /^Built-in demo - Folded Buzz\.wav$/);
+    const wav = readFileSync(await download.path());
+    assert.equal(wav.toString('ascii', 0, 4), 'RIFF');
+    assert.equal(wav.readUInt16LE(20), 3, 'IEEE float');
+    assert.equal(wav.readUInt16LE(22), 2);
+    assert.equal(wav.readUInt32LE(24), 48000);
+    const samples = new Float32Array(wav.buffer.slice(wav.byteOffset + 58, wav.byteOffset + wav.length));
+    const downloaded = [0, 1].map(c => samples.filter((_, i) => i % 2 === c));
+
+    const [left, right] = makeProgramme(engine, 'music', 48000);
+    const played = await renderInBrowser(page, left, right, 48000, soundValues(factory.find(s => s.name === 'Folded Buzz')));
+    assert.equal(compare(downloaded, played).differing, 0);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a long render shows its progress and can be cancelled', async () => {
+    const { page, problems } = await openPage(session);
+    // Twenty minutes: long enough that the render is still running when CANCEL is pressed.
+    const long = join(outDir, 'long.wav');
+    mkdirSync(outDir, { recursive: true });
+    writeFileSync(long, wavFile({ sampleRate: 44100, channels: 1, frames: 44100 * 1200, tone: 110 }));
+    await page.setInputFiles('#file', long);
+    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('ready'), null, { timeout: 120000 });
+    await page.click('#download');
+    await page.waitForFunction(() => document.querySelector('#progress-bar').value > 0, null, { timeout: 120000 });
+    assert.match(await page.textContent('#progress-text'), /^Rendering \d+ %$/);
+    await page.click('#cancel');
+    await page.waitForFunction(() => document.querySelector('#message').textContent === 'Download cancelled.');
+    assert.equal(await page.locator('#progress').isHidden(), true);
+    assert.equal(await page.locator('#download').isEnabled(), true);
+    assert.deepEqual(problems, []);
+    await page.close();
+    rmSync(long);
+  });
+});
+
+describe('bad input: one clear message, and the page goes on working', () => {
+  const silentWav = wavFile({ sampleRate: 44100, channels: 2, frames: 0 });
+  const cases = [
+    { what: 'not audio', file: { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('just some words\n'.repeat(100)) },
+      message: /^notes\.txt is not audio this browser can decode/ },
+    { what: 'an empty file', file: { name: 'empty.wav', mimeType: 'audio/wav', buffer: Buffer.alloc(0) }, message: /^empty\.wav is empty\.$/ },
+    { what: 'zero frames', file: { name: 'nothing.wav', mimeType: 'audio/wav', buffer: silentWav }, message: /^nothing\.wav decodes to no audio at all \(zero frames\)\.$/ },
+    { what: 'an absurd rate', file: { name: 'slow.wav', mimeType: 'audio/wav', buffer: wavFile({ sampleRate: 1, channels: 2, frames: 100 }) },
+      message: /^slow\.wav is WAV at 1 Hz, a rate browsers cannot play/ },
+    { what: 'a codec the browser lacks', file: { name: 'odd.wav', mimeType: 'audio/wav', buffer: withFormatTag(wavFile({ sampleRate: 44100, channels: 2, frames: 1000 }), 0x1234) },
+      message: /^odd\.wav looks like WAV but this browser could not decode it/ },
+  ];
+  for (const { what, file, message } of cases) {
+    test(what, async () => {
+      const { page, problems } = await openPage(session);
+      await page.setInputFiles('#file', file);
+      await page.waitForFunction(() => document.querySelector('#message').classList.contains('error'));
+      assert.match(await page.textContent('#message'), message);
+      assert.equal(await page.getAttribute('#message', 'role'), 'alert');
+      // Still the demo, and it still plays.
+      assert.equal(await page.inputValue('#source'), 'music');
+      await page.click('#play');
+      await page.waitForFunction(() => window.vornelleTest.player().playing);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+
+  test('a mono file plays as dual mono', async () => {
+    const { page, problems } = await openPage(session);
+    await page.setInputFiles('#file', { name: 'mono.wav', mimeType: 'audio/wav', buffer: wavFile({ sampleRate: 44100, channels: 1, frames: 44100 }) });
+    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('ready'));
+    assert.equal(await page.textContent('#now'), 'mono.wav: 1.0 s at 44100 Hz; mono, played on both channels.');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+describe('playing', () => {
+  test('plays at the file\'s own rate, and a knob turned while it plays is heard', async () => {
+    const { page, problems } = await openPage(session);
+    await page.setInputFiles('#file', { name: 'tone.wav', mimeType: 'audio/wav', buffer: wavFile({ sampleRate: 44100, channels: 2, frames: 44100 * 4, tone: 1000 }) });
+    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('ready'));
+    await page.check('#loop');
+    await page.click('#play');
+    await page.waitForFunction(() => window.vornelleTest.player().context?.state === 'running');
+    assert.equal(await page.evaluate(() => window.vornelleTest.player().context.sampleRate), 44100);
+
+    const peak = () => page.evaluate(() => {
+      const meter = window.vornelleTest.player().meters[0];
+      const samples = new Float32Array(meter.fftSize);
+      meter.getFloatTimeDomainData(samples);
+      return Math.max(...samples.map(Math.abs));
+    });
+    await page.waitForFunction(() => {
+      const meter = window.vornelleTest.player().meters[0];
+      const samples = new Float32Array(meter.fftSize);
+      meter.getFloatTimeDomainData(samples);
+      return Math.max(...samples.map(Math.abs)) > 0.1;
+    }, null, { timeout: 30000 });
+    // LP FREQ all the way down closes the band: the processed output falls silent.
+    await page.focus('.knob[data-id="lp_freq"]');
+    await page.keyboard.press('Home');
+    assert.equal((await page.evaluate(() => window.vornelleTest.values())).lp_freq, 200);
+    await page.waitForFunction(() => {
+      const meter = window.vornelleTest.player().meters[0];
+      const samples = new Float32Array(meter.fftSize);
+      meter.getFloatTimeDomainData(samples);
+      return Math.max(...samples.map(Math.abs)) < 1e-3;
+    }, null, { timeout: 30000 });
+    // A: the dry signal is back at once, the chain unchanged.
+    await page.click('#ab');
+    await page.waitForFunction(() => {
+      const meter = window.vornelleTest.player().meters[0];
+      const samples = new Float32Array(meter.fftSize);
+      meter.getFloatTimeDomainData(samples);
+      return Math.max(...samples.map(Math.abs)) > 0.1;
+    }, null, { timeout: 30000 });
+    assert.ok(await peak() > 0.1);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the picture for the README', async () => {
+    const { page, problems } = await openPage(session);
+    await page.selectOption('#sound', 'Sweeping Band');
+    await page.click('#play');
+    await page.waitForFunction(() => window.vornelleTest.player().context?.state === 'running');
+    // Let the spectrum fill in: wait for the output's level, not for a fixed time.
+    await page.waitForFunction(() => {
+      const meter = window.vornelleTest.player().meters[0];
+      const samples = new Float32Array(meter.fftSize);
+      meter.getFloatTimeDomainData(samples);
+      return Math.max(...samples.map(Math.abs)) > 0.05;
+    }, null, { timeout: 30000 });
+    mkdirSync(outDir, { recursive: true });
+    const picture = join(outDir, 'web.png');
+    await page.screenshot({ path: picture, fullPage: true });
+    if (option('update-docs', '') === '1')
+      copyFileSync(picture, 'docs/web.png');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
