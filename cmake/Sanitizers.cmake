@@ -53,7 +53,7 @@ function(vornelle_compile_window_modules_quickly)
     endif()
     get_target_property(modules juce::juce_gui_basics INTERFACE_JUCE_MODULE_PATH)
     foreach(source juce_gui_basics/juce_gui_basics.cpp juce_gui_extra/juce_gui_extra.cpp
-                   juce_graphics/juce_graphics.cpp juce_graphics/juce_graphics_Harfbuzz.cpp
+                   juce_graphics/juce_graphics_Harfbuzz.cpp
                    juce_audio_utils/juce_audio_utils.cpp juce_audio_devices/juce_audio_devices.cpp)
         set_property(SOURCE "${modules}/${source}" TARGET_DIRECTORY VornelleFilters
                      APPEND PROPERTY COMPILE_OPTIONS -O0)

@@ -72,8 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         if ((double) read.samples.getNumSamples() > (double) fileSize / 10.0 * 65535.0 * 4.0 + 4096.0)
             fail ("more samples were read than the file's bytes can hold");
         // Resampled as `render --rate 48000` would, where that is quick enough to repeat
-        // thousands of times: a long file is honest work, not a finding.
-        if (read.samples.getNumSamples() <= 48000)
+        // thousands of times: a long file, or a short one at a rate so low that it becomes
+        // seconds of output, is honest work, not a finding.
+        const auto frames = (double) read.samples.getNumSamples();
+        if (frames <= 48000.0 && frames * 48000.0 / read.sampleRate <= 480000.0)
         {
             const auto resampled = vhost::resample (read.samples, read.sampleRate, 48000.0);
             if (resampled.getNumChannels() != read.samples.getNumChannels())

@@ -173,11 +173,11 @@ main() {
         return 0
     fi
     if [ $do_apt = 1 ]; then
-        install_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
+        install_packages "${BUILD_PACKAGES[@]}"
         # Without them the build still works; the tests that need them say they were skipped.
         if [ $for_tests = 1 ]; then
-            (install_packages "${TEST_PACKAGES[@]}") \
-                || log "warning: ${TEST_PACKAGES[*]} not installed; the tests that need it will be skipped"
+            (install_packages "${TEST_PACKAGES[@]}" "${WEB_PACKAGES[@]}") \
+                || log "warning: ${TEST_PACKAGES[*]} ${WEB_PACKAGES[*]} not installed; the tests that need them will be skipped"
         fi
     fi
     [ $for_tests = 1 ] && install_web_test_modules

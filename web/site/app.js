@@ -17,7 +17,8 @@ const state = {
   wasm: null,           // the engine's bytes, handed to every worklet and renderer
   exports: null,        // the engine on this thread, for the built-in programmes
   values: Object.fromEntries(controls.parameters.map(p => [p.id, p.default])),
-  source: null,         // { name, rate, left, right, notes }
+  source: null,         // what plays: { kind, name, rate, left, right, notes }
+  file: null,           // the last file opened, to go back to
   sounds: [],
   soundName: '',
   render: null,         // the Worker of a running "Download"
@@ -117,7 +118,8 @@ async function useFile(file) {
   say(`Reading ${file.name}…`);
   try {
     const decoded = await decodeAudioFile(file, player.sampleRate ?? demoRate);
-    await useSource({ kind: 'file', ...decoded });
+    state.file = { kind: 'file', ...decoded };
+    await useSource(state.file);
     const option = $('source').querySelector('option[value="file"]') ?? new Option('', 'file');
     option.textContent = `File: ${decoded.name}`;
     $('source').add(option);
@@ -234,8 +236,11 @@ function listen() {
       useFile(file);
   });
   $('source').addEventListener('change', event => {
-    if (event.target.value === 'music' || event.target.value === 'noise')
-      useProgramme(event.target.value);
+    const kind = event.target.value;
+    if (kind === 'file' && state.file)
+      useSource(state.file);
+    else if (kind === 'music' || kind === 'noise')
+      useProgramme(kind);
   });
   document.addEventListener('dragover', event => { event.preventDefault(); document.body.classList.add('dropping'); });
   document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
@@ -249,6 +254,10 @@ function listen() {
 }
 
 async function start() {
+  // Browsers give AudioWorklets only to pages from https:// or this machine (127.0.0.1).
+  if (typeof AudioWorkletNode === 'undefined')
+    throw new Error('this browser offers no AudioWorklet here. Open the page over https:// or from 127.0.0.1 ' +
+                    '(scripts/web.sh serves it there), in a current Chrome, Firefox or Safari.');
   const response = await fetch('vornelle.wasm');
   if (!response.ok)
     throw new Error(`vornelle.wasm: ${response.status}`);

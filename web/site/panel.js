@@ -173,10 +173,6 @@ class ChoiceBox {
     this.select.value = String(index);
     this.label.textContent = this.p.items[index];
   }
-
-  set(index) {
-    this.show(snapToLegalValue(this.p, index));
-  }
 }
 
 // Draws the face into `container` and reports every change as onChange(id, value).

@@ -84,12 +84,17 @@ export class Player {
       this.source.loop = loop;
   }
 
-  // Plays the channels from the top, the chain at rest first, so what plays is what
-  // "Download" writes.
+  // Plays the channels from the top with the chain at rest, so that what plays is what
+  // "Download" writes: source and reset are set for the same block, a moment ahead.
   async play(left, right) {
     this.stop();
-    this.node.port.postMessage({ type: 'reset' });
-    const source = new AudioBufferSourceNode(this.context, { buffer: stereoBuffer(left, right, this.context.sampleRate), loop: this.loop });
+    await this.context.resume();
+    const rate = this.context.sampleRate;
+    const startBlock = Math.ceil((this.context.currentTime + 0.05) * rate / 128);
+    const startTime = startBlock * 128 / rate;
+    this.restarts = ((this.restarts ?? 0) + 1) % (1 << 24);
+    this.node.parameters.get('restart').setValueAtTime(this.restarts, (startBlock * 128 - 0.5) / rate);
+    const source = new AudioBufferSourceNode(this.context, { buffer: stereoBuffer(left, right, rate), loop: this.loop });
     source.connect(this.node);
     source.onended = () => {
       if (this.source === source) {
@@ -98,8 +103,7 @@ export class Player {
       }
     };
     this.source = source;
-    await this.context.resume();
-    source.start();
+    source.start(startTime);
   }
 
   stop() {

@@ -15,6 +15,9 @@ class VornelleFiltersProcessor extends AudioWorkletProcessor {
       // The A/B switch: 1 plays the processed signal, 0 the dry one. The chain runs on
       // either way, so switching back lands in its steady state, not in a fresh start.
       { name: 'processed', defaultValue: 1, minValue: 0, maxValue: 1, automationRate: 'k-rate' },
+      // A new value puts the chain at rest before the block it is set for: PLAY sets it
+      // for the very block its source starts in.
+      { name: 'restart', defaultValue: 0, minValue: 0, maxValue: 1 << 24, automationRate: 'k-rate' },
     ];
   }
 
@@ -23,15 +26,18 @@ class VornelleFiltersProcessor extends AudioWorkletProcessor {
     this.engine = new Engine(instantiateEngine(options.processorOptions.wasm), sampleRate);
     this.values = new Float32Array(ids.length);
     this.dry = [new Float32Array(128), new Float32Array(128)];
-    this.port.onmessage = ({ data }) => {
-      if (data.type === 'reset')
-        this.engine.reset(sampleRate);
-    };
+    this.restart = 0;
   }
 
   process(inputs, outputs, parameters) {
     const [outLeft, outRight] = outputs[0];
     const frames = outLeft.length;
+    if (frames !== this.dry[0].length)   // only if Web Audio ever renders other block sizes
+      this.dry = [new Float32Array(frames), new Float32Array(frames)];
+    if (parameters.restart[0] !== this.restart) {
+      this.restart = parameters.restart[0];
+      this.engine.reset(sampleRate);
+    }
     // No input connected is silence; a mono input feeds both channels.
     const input = inputs[0];
     const inLeft = input.length > 0 ? input[0] : null;

@@ -38,6 +38,8 @@ export async function openBrowser() {
 // A page with its console errors and uncaught exceptions collected, ready to use.
 export async function openPage(session, viewport = { width: 940, height: 1000 }) {
   const page = await session.browser.newPage({ viewport, acceptDownloads: true });
+  // Deadlines for conditions, generous enough for a busy machine; nothing waits a fixed time.
+  page.setDefaultTimeout(120000);
   const problems = [];
   page.on('console', message => { if (message.type() === 'error') problems.push(`console: ${message.text()}`); });
   page.on('pageerror', error => problems.push(`exception: ${error.message}`));

@@ -86,6 +86,17 @@ function withFormatTag(wav, tag) {
   return wav;
 }
 
+// Waits, with a generous deadline, until the left output's peak level passes a threshold.
+function waitForLevel(page, { above = null, below = null }) {
+  return page.waitForFunction(({ above, below }) => {
+    const meter = window.vornelleTest.player().meters[0];
+    const samples = new Float32Array(meter.fftSize);
+    meter.getFloatTimeDomainData(samples);
+    const peak = Math.max(...samples.map(Math.abs));
+    return above !== null ? peak > above : peak < below;
+  }, { above, below });
+}
+
 let session;
 before(async () => { session = await openBrowser(); });
 after(async () => { await session?.close(); });
@@ -138,11 +149,17 @@ describe('the page sounds like the native chain (blocks of 128 frames)', () => {
 
   test('every factory sound on the demo at 48 kHz', async () => {
     const [left, right] = makeProgramme(engine, 'music', 48000);
+    const exactlyAlike = [];
     for (const sound of factory) {
       const values = soundValues(sound);
+      const exact = bitExactExpected([values], 48000);
       const browser = await renderInBrowser(page, left, right, 48000, values);
-      check(sound.name, browser, renderNatively(left, right, 48000, inOrder(values)), bitExactExpected([values], 48000));
+      check(sound.name, browser, renderNatively(left, right, 48000, inOrder(values)), exact);
+      if (exact)
+        exactlyAlike.push(sound.name);
     }
+    // Every sound that does not use Braids Overdrive plays bit for bit as in the plug-in.
+    assert.deepEqual(exactlyAlike, factory.filter(s => s.values.type !== 'Braids Overdrive').map(s => s.name));
   });
 
   test('random settings on both programmes at 44.1, 48 and 96 kHz', async () => {
@@ -170,6 +187,17 @@ describe('the page sounds like the native chain (blocks of 128 frames)', () => {
     const native = renderNatively(left, right, 48000, inOrder(before), [{ block, valuesInOrder: inOrder(after) }]);
     check('the knob change', changed, native, bitExactExpected([before, after], 48000));
     assert.equal(compare(changed, unchanged).first, block * 128, 'the first changed frame is the first of the block');
+  });
+
+  test('PLAY puts the chain at rest in the very block its source starts', async () => {
+    const [left, right] = makeProgramme(engine, 'music', 48000).map(c => c.subarray(0, 48000));
+    const values = soundValues(factory.find(s => s.name === 'Folded Bass'));
+    const block = 100, from = block * 128;
+    const [restartedLeft, restartedRight] = await renderInBrowser(page, left, right, 48000, values, [{ block, values: { restart: 1 } }]);
+    const fromRest = renderNatively(left.subarray(from), right.subarray(from), 48000, inOrder(values));
+    check('the restart', [restartedLeft.subarray(from), restartedRight.subarray(from)], fromRest, bitExactExpected([values], 48000));
+    const carriedOn = await renderInBrowser(page, left, right, 48000, values);
+    assert.equal(compare([restartedLeft, restartedRight], carriedOn).first, from, 'nothing changes before the block');
   });
 });
 
@@ -203,9 +231,9 @@ describe('download', () => {
     mkdirSync(outDir, { recursive: true });
     writeFileSync(long, wavFile({ sampleRate: 44100, channels: 1, frames: 44100 * 1200, tone: 110 }));
     await page.setInputFiles('#file', long);
-    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('ready'), null, { timeout: 120000 });
+    await page.waitForFunction(() => document.querySelector('#message').textContent.includes('ready'));
     await page.click('#download');
-    await page.waitForFunction(() => document.querySelector('#progress-bar').value > 0, null, { timeout: 120000 });
+    await page.waitForFunction(() => document.querySelector('#progress-bar').value > 0);
     assert.match(await page.textContent('#progress-text'), /^Rendering \d+ %$/);
     await page.click('#cancel');
     await page.waitForFunction(() => document.querySelector('#message').textContent === 'Download cancelled.');
@@ -265,37 +293,15 @@ describe('playing', () => {
     await page.waitForFunction(() => window.vornelleTest.player().context?.state === 'running');
     assert.equal(await page.evaluate(() => window.vornelleTest.player().context.sampleRate), 44100);
 
-    const peak = () => page.evaluate(() => {
-      const meter = window.vornelleTest.player().meters[0];
-      const samples = new Float32Array(meter.fftSize);
-      meter.getFloatTimeDomainData(samples);
-      return Math.max(...samples.map(Math.abs));
-    });
-    await page.waitForFunction(() => {
-      const meter = window.vornelleTest.player().meters[0];
-      const samples = new Float32Array(meter.fftSize);
-      meter.getFloatTimeDomainData(samples);
-      return Math.max(...samples.map(Math.abs)) > 0.1;
-    }, null, { timeout: 30000 });
+    await waitForLevel(page, { above: 0.1 });
     // LP FREQ all the way down closes the band: the processed output falls silent.
     await page.focus('.knob[data-id="lp_freq"]');
     await page.keyboard.press('Home');
     assert.equal((await page.evaluate(() => window.vornelleTest.values())).lp_freq, 200);
-    await page.waitForFunction(() => {
-      const meter = window.vornelleTest.player().meters[0];
-      const samples = new Float32Array(meter.fftSize);
-      meter.getFloatTimeDomainData(samples);
-      return Math.max(...samples.map(Math.abs)) < 1e-3;
-    }, null, { timeout: 30000 });
+    await waitForLevel(page, { below: 1e-3 });
     // A: the dry signal is back at once, the chain unchanged.
     await page.click('#ab');
-    await page.waitForFunction(() => {
-      const meter = window.vornelleTest.player().meters[0];
-      const samples = new Float32Array(meter.fftSize);
-      meter.getFloatTimeDomainData(samples);
-      return Math.max(...samples.map(Math.abs)) > 0.1;
-    }, null, { timeout: 30000 });
-    assert.ok(await peak() > 0.1);
+    await waitForLevel(page, { above: 0.1 });
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -306,12 +312,7 @@ describe('playing', () => {
     await page.click('#play');
     await page.waitForFunction(() => window.vornelleTest.player().context?.state === 'running');
     // Let the spectrum fill in: wait for the output's level, not for a fixed time.
-    await page.waitForFunction(() => {
-      const meter = window.vornelleTest.player().meters[0];
-      const samples = new Float32Array(meter.fftSize);
-      meter.getFloatTimeDomainData(samples);
-      return Math.max(...samples.map(Math.abs)) > 0.05;
-    }, null, { timeout: 30000 });
+    await waitForLevel(page, { above: 0.05 });
     mkdirSync(outDir, { recursive: true });
     const picture = join(outDir, 'web.png');
     await page.screenshot({ path: picture, fullPage: true });
