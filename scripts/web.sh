@@ -11,9 +11,13 @@ port=8000
 serve=1
 while [ $# -gt 0 ]; do
     case "$1" in
-        --port) port=${2:?--port needs a number}; shift 2 ;;
+        --port)
+            port=${2:-}
+            [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -le 65535 ] \
+                || { echo "web.sh: --port needs a number from 0 to 65535" >&2; exit 2; }
+            shift 2 ;;
         --build-only) serve=0; shift ;;
-        -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,6p' "$0"; exit 0 ;;
         *) echo "web.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
     esac
 done

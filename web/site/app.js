@@ -111,7 +111,6 @@ async function useSource(source) {
 async function useProgramme(kind) {
   const [left, right] = makeProgramme(state.exports, kind, demoRate);
   await useSource({ kind, name: kind === 'noise' ? 'Built-in noise programme' : 'Built-in demo', rate: demoRate, left, right, notes: [] });
-  say('');
 }
 
 async function useFile(file) {
@@ -146,9 +145,11 @@ async function play() {
   $('play').textContent = 'RESTART';
 }
 
-function stopped() {
+function stopped(message = '') {
   scope.stop();
   $('play').textContent = 'PLAY';
+  if (message)
+    say(message);
 }
 
 function toggleAB() {
@@ -222,7 +223,7 @@ async function download() {
 
 function listen() {
   $('play').addEventListener('click', () => play().catch(error => say(`Could not play: ${error.message}`, { error: true })));
-  $('stop').addEventListener('click', () => { player.stop(); stopped(); });
+  $('stop').addEventListener('click', () => { player.stop(); stopped('Stopped.'); });
   $('loop').addEventListener('change', event => player.setLoop(event.target.checked));
   $('ab').addEventListener('click', toggleAB);
   $('sound').addEventListener('change', event => pickSound(event.target.value));
@@ -265,7 +266,7 @@ async function start() {
   state.exports = instantiateEngine(state.wasm);
 
   panel = createPanel($('face'), controls, onControl);
-  player = new Player(state.wasm, stopped, text => say(text, { error: true }));
+  player = new Player(state.wasm, () => stopped('Finished.'), text => say(text, { error: true }));
   scope = new Scope($('scope'));
   listen();
   await loadSounds();
@@ -278,8 +279,8 @@ window.vornelleTest = {
   ready: null,
   controls,
   values: () => ({ ...state.values }),
-  renderThroughWorklet: (left, right, sampleRate, values, changes) =>
-    renderThroughWorklet(state.wasm, left, right, sampleRate, values, changes),
+  renderThroughWorklet: (left, right, sampleRate, values, changes, startedFromRest) =>
+    renderThroughWorklet(state.wasm, left, right, sampleRate, values, changes, startedFromRest),
   renderForDownload: source => renderInWorker(source, () => {}),
   encodeFloatWav,
   player: () => player,

@@ -85,17 +85,13 @@ export class Player {
   }
 
   // Plays the channels from the top with the chain at rest, so that what plays is what
-  // "Download" writes: source and reset are set for the same block, a moment ahead.
+  // "Download" writes.
   async play(left, right) {
     this.stop();
     await this.context.resume();
-    const rate = this.context.sampleRate;
-    const startBlock = Math.ceil((this.context.currentTime + 0.05) * rate / 128);
-    const startTime = startBlock * 128 / rate;
     this.restarts = ((this.restarts ?? 0) + 1) % (1 << 24);
-    this.node.parameters.get('restart').setValueAtTime(this.restarts, (startBlock * 128 - 0.5) / rate);
-    const source = new AudioBufferSourceNode(this.context, { buffer: stereoBuffer(left, right, rate), loop: this.loop });
-    source.connect(this.node);
+    const source = startFromRest(this.context, this.node, stereoBuffer(left, right, this.context.sampleRate), this.restarts);
+    source.loop = this.loop;
     source.onended = () => {
       if (this.source === source) {
         this.source = null;
@@ -103,7 +99,6 @@ export class Player {
       }
     };
     this.source = source;
-    source.start(startTime);
   }
 
   stop() {
@@ -127,11 +122,37 @@ export class Player {
   }
 }
 
+// Starts `buffer` through the chain a moment ahead, at the start of a block, and puts the
+// chain at rest for that very block (a new `restart` value). Returns the started source.
+export function startFromRest(context, node, buffer, restart) {
+  const rate = context.sampleRate;
+  const startBlock = Math.ceil((context.currentTime + 0.05) * rate / 128);
+  // Half a frame before the block starts: a k-rate value is taken at the block's start.
+  node.parameters.get('restart').setValueAtTime(restart, (startBlock * 128 - 0.5) / rate);
+  const source = new AudioBufferSourceNode(context, { buffer });
+  source.connect(node);
+  source.start(startBlock * 128 / rate);
+  return source;
+}
+
 // Renders channels through the worklet in an OfflineAudioContext: `values` ({ id: value })
 // from the start, then each change { block, values } from that 128-frame block on.
-export async function renderThroughWorklet(wasm, left, right, sampleRate, values, changes = []) {
+// With `startedFromRest`, the channels are started as PLAY starts them instead, after a
+// render of `lead` frames of the same channels that leaves the chain ringing.
+export async function renderThroughWorklet(wasm, left, right, sampleRate, values, changes = [], startedFromRest = false) {
   const context = new OfflineAudioContext({ numberOfChannels: 2, length: left.length, sampleRate });
   const node = await addChain(context, wasm, values);
+  if (startedFromRest) {
+    const lead = new AudioBufferSourceNode(context, { buffer: stereoBuffer(left, right, sampleRate) });
+    lead.connect(node);
+    lead.start(0);
+    lead.stop(0.05);
+    const source = startFromRest(context, node, stereoBuffer(left, right, sampleRate), 1);
+    node.connect(context.destination);
+    source.onended = null;
+    const rendered = await context.startRendering();
+    return [rendered.getChannelData(0), rendered.getChannelData(1)];
+  }
   for (const { block, values: later } of changes) {
     // Half a frame before the block starts: a k-rate value is taken at the block's start.
     const time = (block * 128 - 0.5) / sampleRate;

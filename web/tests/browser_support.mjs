@@ -55,8 +55,8 @@ export const fromBase64 = text => {
 };
 
 // In the page: renders base64 float channels through the page's own worklet offline.
-export async function renderInBrowser(page, left, right, sampleRate, values, changes = []) {
-  const result = await page.evaluate(async ({ l, r, sampleRate, values, changes }) => {
+export async function renderInBrowser(page, left, right, sampleRate, values, changes = [], startedFromRest = false) {
+  const result = await page.evaluate(async ({ l, r, sampleRate, values, changes, startedFromRest }) => {
     const decode = text => new Float32Array(Uint8Array.from(atob(text), c => c.charCodeAt(0)).buffer);
     const encode = floats => {
       const bytes = new Uint8Array(floats.buffer, floats.byteOffset, floats.byteLength);
@@ -65,9 +65,9 @@ export async function renderInBrowser(page, left, right, sampleRate, values, cha
         text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       return btoa(text);
     };
-    const out = await window.vornelleTest.renderThroughWorklet(decode(l), decode(r), sampleRate, values, changes);
+    const out = await window.vornelleTest.renderThroughWorklet(decode(l), decode(r), sampleRate, values, changes, startedFromRest);
     return out.map(encode);
-  }, { l: toBase64(left), r: toBase64(right), sampleRate, values, changes });
+  }, { l: toBase64(left), r: toBase64(right), sampleRate, values, changes, startedFromRest });
   return result.map(fromBase64);
 }
 

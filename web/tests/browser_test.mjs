@@ -89,7 +89,9 @@ function withFormatTag(wav, tag) {
 // Waits, with a generous deadline, until the left output's peak level passes a threshold.
 function waitForLevel(page, { above = null, below = null }) {
   return page.waitForFunction(({ above, below }) => {
-    const meter = window.vornelleTest.player().meters[0];
+    const meter = window.vornelleTest.player().meters?.[0];
+    if (!meter)
+      return false;   // not playing yet
     const samples = new Float32Array(meter.fftSize);
     meter.getFloatTimeDomainData(samples);
     const peak = Math.max(...samples.map(Math.abs));
@@ -108,7 +110,8 @@ describe('the page', () => {
     assert.deepEqual(captions, ['HP RES', 'LP RES', 'MOTION', 'DRIVE', 'WIDE', 'HP FREQ', 'LP FREQ', 'TIME', 'GAIN', 'MIX']);
     const items = await page.locator('.face select').evaluateAll(boxes => boxes.map(b => [...b.options].map(o => o.text)));
     assert.deepEqual(items, [byId.type.items, byId.resonator.items]);
-    assert.deepEqual(items[0], ['BRAIDS OD', 'PLAITS OD', 'WARPS SAT', 'WARPS FOLD', 'VCF CLIP', 'PLAITS SHAPE', 'CLEAN']);
+    assert.deepEqual(items, [['BRAIDS OD', 'PLAITS OD', 'WARPS SAT', 'WARPS FOLD', 'VCF CLIP', 'PLAITS SHAPE', 'CLEAN'],
+                             ['LFO FILTERS', 'LFO HP FREQ', 'LFO LP FREQ', 'LFO DRIVE', 'LFO WIDE']]);
     const sounds = await page.locator('#sound option').allTextContents();
     assert.deepEqual(sounds.slice(1), factory.map(s => s.name));
     assert.deepEqual(problems, []);
@@ -129,10 +132,11 @@ describe('the page', () => {
 
 describe('the page sounds like the native chain (blocks of 128 frames)', () => {
   const results = [];
-  let page;
-  before(async () => { ({ page } = await openPage(session)); });
+  let page, problems;
+  before(async () => { ({ page, problems } = await openPage(session)); });
   after(async () => {
     await page.close();
+    assert.deepEqual(problems, []);
     const exact = results.filter(r => r.differing === 0).length;
     const largest = Math.max(...results.map(r => r.largest));
     console.log(`# ${exact} of ${results.length} renders bit for bit; the largest difference elsewhere ${largest.toExponential(2)}`);
@@ -189,15 +193,14 @@ describe('the page sounds like the native chain (blocks of 128 frames)', () => {
     assert.equal(compare(changed, unchanged).first, block * 128, 'the first changed frame is the first of the block');
   });
 
-  test('PLAY puts the chain at rest in the very block its source starts', async () => {
+  test('PLAY starts its source at a block, 50 ms ahead, with the chain at rest in that very block', async () => {
     const [left, right] = makeProgramme(engine, 'music', 48000).map(c => c.subarray(0, 48000));
     const values = soundValues(factory.find(s => s.name === 'Folded Bass'));
-    const block = 100, from = block * 128;
-    const [restartedLeft, restartedRight] = await renderInBrowser(page, left, right, 48000, values, [{ block, values: { restart: 1 } }]);
-    const fromRest = renderNatively(left.subarray(from), right.subarray(from), 48000, inOrder(values));
-    check('the restart', [restartedLeft.subarray(from), restartedRight.subarray(from)], fromRest, bitExactExpected([values], 48000));
-    const carriedOn = await renderInBrowser(page, left, right, 48000, values);
-    assert.equal(compare([restartedLeft, restartedRight], carriedOn).first, from, 'nothing changes before the block');
+    // Started as PLAY starts it, after 50 ms of the same music have left the filters ringing.
+    const [playedLeft, playedRight] = await renderInBrowser(page, left, right, 48000, values, [], true);
+    const from = Math.ceil(0.05 * 48000 / 128) * 128;
+    const fromRest = renderNatively(left.subarray(0, left.length - from), right.subarray(0, right.length - from), 48000, inOrder(values));
+    check('PLAY', [playedLeft.subarray(from), playedRight.subarray(from)], fromRest, bitExactExpected([values], 48000));
   });
 });
 
@@ -210,10 +213,12 @@ describe('download', () => {
     const download = await waiting;
     assert.match(download.suggestedFilename(), /^Built-in demo - Folded Buzz\.wav$/);
     const wav = readFileSync(await download.path());
-    assert.equal(wav.toString('ascii', 0, 4), 'RIFF');
-    assert.equal(wav.readUInt16LE(20), 3, 'IEEE float');
-    assert.equal(wav.readUInt16LE(22), 2);
-    assert.equal(wav.readUInt32LE(24), 48000);
+    const frames = 6 * 48000;
+    assert.equal(wav.length, 58 + frames * 8);
+    assert.deepEqual([0, 8, 12, 38, 50].map(at => wav.toString('ascii', at, at + 4)), ['RIFF', 'WAVE', 'fmt ', 'fact', 'data']);
+    assert.deepEqual([4, 16, 24, 28, 42, 46, 54].map(at => wav.readUInt32LE(at)),
+                     [wav.length - 8, 18, 48000, 48000 * 8, 4, frames, frames * 8], 'sizes, rate, bytes per second, frames');
+    assert.deepEqual([20, 22, 32, 34, 36].map(at => wav.readUInt16LE(at)), [3, 2, 8, 32, 0], 'IEEE float, stereo, 8-byte frames, 32 bits');
     const samples = new Float32Array(wav.buffer.slice(wav.byteOffset + 58, wav.byteOffset + wav.length));
     const downloaded = [0, 1].map(c => samples.filter((_, i) => i % 2 === c));
 
@@ -267,7 +272,7 @@ describe('bad input: one clear message, and the page goes on working', () => {
       // Still the demo, and it still plays.
       assert.equal(await page.inputValue('#source'), 'music');
       await page.click('#play');
-      await page.waitForFunction(() => window.vornelleTest.player().playing);
+      await waitForLevel(page, { above: 0.05 });
       assert.deepEqual(problems, []);
       await page.close();
     });

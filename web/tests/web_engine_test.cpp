@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -107,11 +108,14 @@ TEST (WebEngine, RefusesWhatItCannotTake)
     vf_engine_parameters (engine.get())[8] = 18.0f;
     vf_engine_parameters (engine.get())[3] = 1.0f;
     float* left = vf_engine_channel (engine.get(), 0);
+    float* right = vf_engine_channel (engine.get(), 1);
     std::fill (left, left + capacity, 0.25f);
+    std::fill (right, right + capacity, -0.25f);
     for (int frames : { 0, -1, capacity + 1 })
     {
         vf_engine_process (engine.get(), frames);
-        EXPECT_EQ (left[0], 0.25f) << frames << " frames";
+        EXPECT_TRUE (std::all_of (left, left + capacity, [] (float x) { return x == 0.25f; })) << frames << " frames";
+        EXPECT_TRUE (std::all_of (right, right + capacity, [] (float x) { return x == -0.25f; })) << frames << " frames";
     }
     vf_engine_process (nullptr, 128);
     vf_engine_reset (nullptr, 48000.0);
