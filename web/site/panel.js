@@ -14,10 +14,12 @@ const f32 = Math.fround;
 export function snapToLegalValue(p, value) {
   if (p.kind === 'choice')
     return Math.min(p.end, Math.max(p.start, Math.round(value)));
+  // Every operand a float, every step rounded to float: 0.01 is 0.01f here, as there.
+  const start = f32(p.start), end = f32(p.end), interval = f32(p.interval);
   let v = f32(value);
-  if (p.interval > 0)
-    v = f32(p.start + f32(p.interval * Math.floor(f32(f32(f32(v - p.start) / p.interval) + 0.5))));
-  return v <= p.start ? p.start : (v >= p.end ? p.end : v);
+  if (interval > 0)
+    v = f32(start + f32(interval * Math.floor(f32(f32(f32(v - start) / interval) + 0.5))));
+  return v <= start ? start : (v >= end ? end : v);
 }
 
 // Knob travel 0..1 for a value and back, with the parameter's skew.

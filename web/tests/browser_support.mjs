@@ -15,6 +15,15 @@ export function option(name, fallback) {
 export const site = option('site', 'build/web/site');
 export const reference = option('reference', 'build/release/web/vornelle-web-reference');
 export const outDir = option('out', tmpdir());
+// The command-line host, to ask the built plug-in what it stores for a setting.
+export const host = option('host', '');
+
+// The values the plug-in itself keeps (and hands its chain) after a host sets these
+// settings, written as for `render --set`: { id: value }.
+export function pluginValues(settings) {
+  const out = execFileSync(host, ['param', '--plain', '--json', ...Object.entries(settings).map(([id, v]) => `${id}=${v}`)]);
+  return JSON.parse(out).changes.map(change => change.stateValue);
+}
 
 // Chromium as this machine's closed network needs it: no background connections.
 export async function openBrowser() {

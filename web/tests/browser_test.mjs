@@ -6,7 +6,8 @@ import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'no
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  compare, nativeCoefficient, openBrowser, openPage, option, outDir, renderInBrowser, renderNatively, seededRandom, site,
+  compare, host, nativeCoefficient, openBrowser, openPage, option, outDir, pluginValues, renderInBrowser, renderNatively,
+  seededRandom, site,
 } from './browser_support.mjs';
 
 const { controls } = await import(resolve(site, 'controls.js'));
@@ -127,6 +128,14 @@ describe('the page', () => {
     assert.equal(await page.locator('.face select[data-id="type"]').inputValue(), String(byId.type.choices.indexOf('VCF Clip')));
     assert.deepEqual(problems, []);
     await page.close();
+  });
+
+  test('every factory sound gives the chain the very values the plug-in gives it', { skip: !host && 'no --host given' }, () => {
+    for (const sound of factory) {
+      const page = soundValues(sound);
+      const plugin = pluginValues(Object.fromEntries(ids.map(id => [id, sound.values[id]])));
+      assert.deepEqual(ids.map(id => page[id]), plugin.map(v => Math.fround(v)), sound.name);
+    }
   });
 });
 
