@@ -112,9 +112,16 @@ for f in "${listed[@]}"; do
     case "$f" in "$prefix"/*) ;; *) fail "installed outside the prefix: $f" ;; esac
     [ -e "$f" ] || fail "listed but not installed: $f"
 done
+unlisted=0
 for f in "${ours[@]}" "$bin_dir/vornelle-filters"; do
-    printf '%s\n' "${listed[@]}" | grep -qxF "$f" || fail "installed but not in the manifest: $f"
+    printf '%s\n' "${listed[@]}" | grep -qxF "$f" || { fail "installed but not in the manifest: $f"; unlisted=1; }
 done
+# Seen once and not again: show what the install said and wrote, to find out why.
+if [ $unlisted = 1 ]; then
+    echo "--- the install's log"; cat "$scratch/install.log"
+    echo "--- $manifest (${#listed[@]} lines)"; printf '%s\n' "${listed[@]}"
+    echo "--- the build folder's manifests now"; ls -l --time-style=full-iso "$build"/install_manifest*.txt
+fi
 
 # A user's own files in the same places must outlive the uninstall.
 theirs=("$vst3_dir/Other.vst3/Contents/x86_64-linux/Other.so" "$bin_dir/mytool" "$presets_dir/Mine.vstpreset")
