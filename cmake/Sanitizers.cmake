@@ -39,9 +39,16 @@ function(vornelle_exempt_third_party_from_sanitizers)
     # (juce_FlacAudioFormat.cpp: "left shift of negative value"); it does what it means
     # on every compiler we use and is defined from C++20 on. Only this check, only in
     # the audio-formats module, which the plug-in itself does not use.
+    # JUCE numbers a layout's discrete channels upwards from discreteChannel0 (128) in its
+    # ChannelType enum, past the enum's own range once a file claims more than 128
+    # channels (juce_AudioChannelSet.cpp: "load of value 256, which is not a valid value
+    # for type ChannelType"); the value is only ever used as a bit index. Only the enum
+    # check, only in the modules that make and read channel layouts from files.
     set_source_files_properties("${modules}/juce_audio_formats/juce_audio_formats.cpp"
         TARGET_DIRECTORY VornelleFilters
-        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base")
+        PROPERTIES COMPILE_OPTIONS "-fno-sanitize=shift-base;-fno-sanitize=enum")
+    set_property(SOURCE "${modules}/juce_audio_basics/juce_audio_basics.cpp" TARGET_DIRECTORY VornelleFilters
+                 APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=enum)
 endfunction()
 
 # The window's modules (widgets, drawing, text shaping, device handling) are compiled
