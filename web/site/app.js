@@ -277,12 +277,9 @@ async function start() {
 // For the tests: the same engine and worklet the page plays through, driven directly.
 window.vornelleTest = {
   ready: null,
-  controls,
   values: () => ({ ...state.values }),
   renderThroughWorklet: (left, right, sampleRate, values, changes, startedFromRest) =>
     renderThroughWorklet(state.wasm, left, right, sampleRate, values, changes, startedFromRest),
-  renderForDownload: source => renderInWorker(source, () => {}),
-  encodeFloatWav,
   player: () => player,
 };
 

@@ -142,17 +142,6 @@ export function startFromRest(context, node, buffer, restart) {
 export async function renderThroughWorklet(wasm, left, right, sampleRate, values, changes = [], startedFromRest = false) {
   const context = new OfflineAudioContext({ numberOfChannels: 2, length: left.length, sampleRate });
   const node = await addChain(context, wasm, values);
-  if (startedFromRest) {
-    const lead = new AudioBufferSourceNode(context, { buffer: stereoBuffer(left, right, sampleRate) });
-    lead.connect(node);
-    lead.start(0);
-    lead.stop(0.05);
-    const source = startFromRest(context, node, stereoBuffer(left, right, sampleRate), 1);
-    node.connect(context.destination);
-    source.onended = null;
-    const rendered = await context.startRendering();
-    return [rendered.getChannelData(0), rendered.getChannelData(1)];
-  }
   for (const { block, values: later } of changes) {
     // Half a frame before the block starts: a k-rate value is taken at the block's start.
     const time = (block * 128 - 0.5) / sampleRate;
@@ -161,8 +150,12 @@ export async function renderThroughWorklet(wasm, left, right, sampleRate, values
   }
   const source = new AudioBufferSourceNode(context, { buffer: stereoBuffer(left, right, sampleRate) });
   source.connect(node);
-  node.connect(context.destination);
   source.start(0);
+  if (startedFromRest) {
+    source.stop(0.05);
+    startFromRest(context, node, stereoBuffer(left, right, sampleRate), 1);
+  }
+  node.connect(context.destination);
   const rendered = await context.startRendering();
   return [rendered.getChannelData(0), rendered.getChannelData(1)];
 }

@@ -18,4 +18,4 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 scripts/web.sh --build-only >/dev/null
-exec node --test-reporter=spec web/tests/browser_test.mjs --site build/web/site "$@"
+exec node web/tests/browser_test.mjs --site build/web/site "$@"
