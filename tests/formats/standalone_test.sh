@@ -57,9 +57,21 @@ case "$mode" in
         # The input never runs out: a file would, and the app may open its capture side
         # seconds after playback has started, so its first stretch of output is silence
         # however long that takes. Reads from the pipe wait for the writer.
+        # ALSA opens the input file each time the device is opened, and the app opens and
+        # closes its input several times within milliseconds while it starts. A writer
+        # that died with the first reader would leave the next open waiting for ever, on
+        # the app's message thread, before its window shows; this one opens the pipe
+        # again for each new reader.
         mkfifo "$scratch/in.raw"
-        perl -e '$block = pack("f<", 2.0) x 16384; print $block while 1' >"$scratch/in.raw" 2>/dev/null &
-        children+=($!)
+        perl -e '$SIG{PIPE} = "IGNORE"; $block = pack("f<", 2.0) x 16384;
+                 while (1) {
+                     open(my $pipe, ">", $ARGV[0]) or die "in.raw: $!\n";
+                     binmode $pipe;
+                     1 while print $pipe $block;
+                     close $pipe;
+                 }' "$scratch/in.raw" 2>"$scratch/writer.err" &
+        writer_pid=$!
+        children+=("$writer_pid")
         # The null device never waits, so the app writes as fast as it can: the stream is
         # read as it comes and only counted, never stored.
         cat >"$home/.asoundrc" <<ALSA
@@ -98,18 +110,40 @@ children+=("$app_pid")
 
 alive() { kill -0 "$app_pid" 2>/dev/null; }
 
+# For a failed wait: what each of the app's threads is blocked in, and what it has open.
+show_where_the_app_waits() {
+    local task fd
+    alive || return 0
+    echo "--- the app's threads (name, state, kernel wait)"
+    for task in /proc/"$app_pid"/task/*; do
+        echo "$(cat "$task/comm" 2>/dev/null) $(awk '/^State:/ { print $2 }' "$task/status" 2>/dev/null) $(cat "$task/wchan" 2>/dev/null)"
+    done
+    echo "--- the app's open files"
+    for fd in /proc/"$app_pid"/fd/*; do readlink "$fd"; done
+    if [ "$mode" = alsa-file ]; then
+        kill -0 "$writer_pid" 2>/dev/null && echo "--- the input's writer is running" \
+            || echo "--- the input's writer is gone: $(cat "$scratch/writer.err")"
+    fi
+}
+
 window_named() { xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" || true; }
 
 # Each wait below ends early once the app is gone: what it left behind is judged after.
 if [ "$mode" = alsa-file ]; then
-    wait_for 600 eval '[ -s "$heard" ] || ! alive' || fail "no audio went through the plug-in within 600 s"
+    if ! wait_for 600 eval '[ -s "$heard" ] || ! alive'; then
+        fail "no audio went through the plug-in within 600 s"
+        show_where_the_app_waits
+    fi
 fi
 
 main_window_shown() { [ -n "$(window_named "Vornelle Filters")" ] || ! alive; }
 wait_for 300 main_window_shown
 if alive; then
     window=$(window_named "Vornelle Filters")
-    [ -n "$window" ] || fail "no window named \"Vornelle Filters\" on $DISPLAY"
+    if [ -z "$window" ]; then
+        fail "no window named \"Vornelle Filters\" on $DISPLAY"
+        show_where_the_app_waits
+    fi
     echo "window: $window"
 fi
 
