@@ -6,8 +6,9 @@
 #               start and plays the input through the plug-in to the output. The input is
 #               a constant 2.0, which the plug-in never lets through, so output that is
 #               non-zero and within -1..1 is the plug-in's. The test waits until such
-#               audio arrives, however late the capture side starts, and then checks the
-#               whole stream the app wrote.
+#               audio arrives, however late the capture side starts, and then checks
+#               every stream the app wrote. (With the default settings, silence in gives
+#               exact silence out; a setting whose shape has an offset would not.)
 # Usage: standalone_test.sh no-device|alsa-file APP
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
@@ -45,7 +46,8 @@ export DISPLAY
 home="$scratch/home"
 mkdir -p "$home/.config"
 heard="$scratch/heard"
-summary="$scratch/summary"
+streams="$scratch/streams"
+mkdir -p "$streams"
 
 case "$mode" in
     no-device)
@@ -80,7 +82,7 @@ pcm.!default {
     playback.pcm {
         type file
         slave.pcm "null"
-        file "|perl '$(dirname "$(readlink -f "$0")")/watch_output.pl' '$heard' '$summary'"
+        file "|perl '$(dirname "$(readlink -f "$0")")/watch_output.pl' '$heard' '$streams'"
         format "raw"
     }
     capture.pcm {
@@ -136,23 +138,30 @@ if [ "$mode" = alsa-file ]; then
     fi
 fi
 
-main_window_shown() { [ -n "$(window_named "Vornelle Filters")" ] || ! alive; }
+# A clean exit is allowed without a device, but only after the app came up.
+window_seen=false
+main_window_shown() {
+    [ -n "$(window_named "Vornelle Filters")" ] && window_seen=true
+    $window_seen || ! alive
+}
 wait_for 300 main_window_shown
-if alive; then
-    window=$(window_named "Vornelle Filters")
-    if [ -z "$window" ]; then
-        fail "no window named \"Vornelle Filters\" on $DISPLAY"
-        show_where_the_app_waits
-    fi
-    echo "window: $window"
+if $window_seen; then
+    echo "window: $(window_named "Vornelle Filters")"
+else
+    fail "the app never showed a window named \"Vornelle Filters\" on $DISPLAY"
+    show_where_the_app_waits
 fi
 
 # The warning box is opened from the message loop, so once it shows, the app has come
 # through its start and kept running.
 if [ "$mode" = no-device ]; then
-    warning_shown() { [ -n "$(window_named "No audio device")" ] || ! alive; }
+    warning_seen=false
+    warning_shown() {
+        [ -n "$(window_named "No audio device")" ] && warning_seen=true
+        $warning_seen || ! alive
+    }
     wait_for 300 warning_shown
-    alive && [ -z "$(window_named "No audio device")" ] && fail "no window warns that there is no audio device"
+    $warning_seen || fail "no window warns that there is no audio device"
 fi
 
 if alive; then
@@ -173,11 +182,26 @@ fi
 unset "children[$app_index]"
 
 if [ "$mode" = alsa-file ]; then
-    # The stream ends with the app; its last counts come a moment later.
-    wait_for 300 test -s "$summary" || die "the app's output stream was never closed"
-    summary=$(cat "$summary")
-    read -r samples nonzero bad <<<"$summary"
-    echo "output: $samples samples, $nonzero non-zero, $bad out of range"
+    # Each stream ends with the app at the latest; its last counts come a moment later.
+    all_streams_closed() {
+        local started
+        for started in "$streams"/started.*; do
+            [ -e "$started" ] || continue
+            [ -s "$streams/summary.${started##*.}" ] || return 1
+        done
+    }
+    wait_for 300 all_streams_closed || die "an output stream of the app's was never closed"
+    samples=0 nonzero=0 bad=0 count=0
+    for started in "$streams"/started.*; do
+        [ -e "$started" ] || continue
+        read -r stream_samples stream_nonzero stream_bad <"$streams/summary.${started##*.}"
+        samples=$((samples + stream_samples))
+        nonzero=$((nonzero + stream_nonzero))
+        bad=$((bad + stream_bad))
+        count=$((count + 1))
+    done
+    echo "output: $count stream(s), $samples samples, $nonzero non-zero, $bad out of range"
+    [ "$count" -gt 0 ] || fail "the app never opened its output"
     [ "$nonzero" -gt 0 ] || fail "the output is silent: no audio went through"
     [ "$bad" = 0 ] || fail "$bad output samples outside -1..1: the input did not go through the plug-in"
 fi

@@ -1,17 +1,21 @@
 #!/usr/bin/perl
-# Reads the standalone app's output stream (raw 32-bit little-endian floats) from stdin
-# until it ends, however long that takes, and counts what it saw.
-#   watch_output.pl HEARD SUMMARY
-# HEARD is written once the stream has carried audio that went through the plug-in
-# (enough non-zero samples, however late they start); SUMMARY is written when the stream
-# ends. Both hold one line, "SAMPLES NONZERO BAD", and appear whole (written aside, then
-# renamed), so a reader never sees half a file. BAD counts NaNs, infinities and samples
-# outside -1..1.
+# Reads one of the standalone app's output streams (raw 32-bit little-endian floats) from
+# stdin until it ends, however long that takes, and counts what it saw.
+#   watch_output.pl HEARD STREAMS
+# ALSA starts one of these for each time the app opens its output, so each keeps its own
+# files in the folder STREAMS: started.PID as it starts, summary.PID when its stream
+# ends. HEARD is shared: written once any stream has carried audio that went through the
+# plug-in (enough non-zero samples, however late they start). HEARD and each summary hold
+# one line, "SAMPLES NONZERO BAD", and appear whole (written aside, then renamed), so a
+# reader never sees half a file. BAD counts NaNs, infinities and samples outside -1..1.
 use strict;
 use warnings;
 
-my ($heard_file, $summary_file) = @ARGV;
-die "usage: watch_output.pl HEARD SUMMARY\n" unless defined $summary_file;
+my ($heard_file, $streams) = @ARGV;
+die "usage: watch_output.pl HEARD STREAMS\n" unless defined $streams;
+my $summary_file = "$streams/summary.$$";
+open(my $started, '>', "$streams/started.$$") or die "watch_output: $streams/started.$$: $!\n";
+close($started);
 
 # About a tenth of a second of stereo audio at 48 kHz: more than a stray sample.
 my $enough_nonzero = 10000;
