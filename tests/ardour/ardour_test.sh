@@ -5,9 +5,9 @@
 #   - every factory preset is listed and loads within a deadline (Ardour 7.3 used to
 #     freeze on it for good), and leaves the preset's values;
 #   - a preset file the module refuses leaves Ardour running with the previous values (VST3);
-#   - a session saved and reopened keeps its settings, and its export equals vornelle-host's
+#   - a session saved and reopened keeps its settings, and its bounce equals vornelle-host's
 #     render of the same input with the same settings, rate and block size, bit for bit;
-#   - an automation ramp on LP FREQ opens the band over the exported range.
+#   - an automation ramp on LP FREQ opens the band over the bounced range.
 # Ardour's configuration, caches and HOME live in a scratch folder.
 #
 # Usage: ardour_test.sh vst3|lv2 PLUGIN_BUNDLE PRESETS VORNELLE_HOST VST3_BUNDLE LV2_URI
@@ -39,8 +39,7 @@ quiet_limit=180
 exit_limit=60
 
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/ardour7/export" "$XDG_CACHE_HOME" "$scratch/vst3" "$scratch/lv2" "$scratch/out"
-cp "$here"/export/float.format "$here"/export/float.preset "$XDG_CONFIG_HOME/ardour7/export/"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$scratch/vst3" "$scratch/lv2" "$scratch/out"
 # Only the format under test is in reach: Ardour would list the other one under the same name.
 export VST3_PATH="$scratch/vst3" LV2_PATH="$scratch/lv2"
 
@@ -218,19 +217,19 @@ fi
 
 # A preset and one control changed on top, saved and reopened. Its settings leave the
 # chain at rest on silence and have no motion: Ardour runs a plug-in all the time, also
-# while the transport stands and before an export, so a fresh render can match it bit
+# while the transport stands and before a bounce, so a fresh render can match it bit
 # for bit only where that idle time leaves no trace (the LFO runs freely, and shapes with
 # an offset charge the filters on silence).
 kept_sound="Phone Line"
-echo "== \"$kept_sound\" with $mix_label at 0.75 saved, reopened and exported"
+echo "== \"$kept_sound\" with $mix_label at 0.75 saved, reopened and bounced"
 run_step keep "$kept_sound" "$mix_label=0.75" || die "Ardour could not keep the settings"
-run_step export "$scratch/out" "$lp_label" "${lp_ramp[@]}" || die "Ardour could not export"
+run_step bounce "$scratch/out" "$lp_label" "${lp_ramp[@]}" || die "Ardour could not bounce"
 if [ "$format" = vst3 ]; then
-    diff <(values kept keep) <(values reopened export) >/dev/null \
-        || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened export))"
+    diff <(values kept keep) <(values reopened bounce) >/dev/null \
+        || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened bounce))"
 else
     kept=$(saved_state kept keep)
-    [ -n "$kept" ] && [ "$kept" = "$(saved_state reopened export)" ] \
+    [ -n "$kept" ] && [ "$kept" = "$(saved_state reopened bounce)" ] \
         || fail "the plug-in in the reopened session saves another state than before"
     [ "$kept" != "$(state_string "$(factory_preset_file "$kept_sound")")" ] \
         || fail "setting $mix_label changed nothing in the plug-in's state"
@@ -242,15 +241,15 @@ region_frames=$(awk '$1 == "region" { print $3 }' "$scratch/record.out")
 [ "${region_frames:-0}" -ge $((2 * 48000)) ] || fail "the recorded region holds ${region_frames:-no} frames, not two seconds"
 read -r dry_level < <(perl "$here/wav_samples.pl" change "$scratch/out/dry.wav" 1 48000)
 perl -e 'exit ($ARGV[0] > -60 ? 0 : 1)' -- "$dry_level" || die "the recorded input is silent (${dry_level} dBFS)"
-! cmp -s "$scratch/out/dry.wav" "$scratch/out/wet.wav" || fail "the export with the plug-in equals the dry one"
+! cmp -s "$scratch/out/dry.wav" "$scratch/out/wet.wav" || fail "the bounce with the plug-in equals the dry one"
 
 "$host" render "$scratch/out/dry.wav" "$scratch/out/host.wav" --preset "$kept_sound" --set mix=0.75 \
     --rate 48000 --block 512 --float "$vst3_bundle" >"$scratch/render.log" 2>&1 \
-    || die "vornelle-host could not render the dry export: $(cat "$scratch/render.log")"
+    || die "vornelle-host could not render the dry bounce: $(cat "$scratch/render.log")"
 perl "$here/wav_samples.pl" same "$scratch/out/wet.wav" "$scratch/out/host.wav" \
-    || fail "Ardour's export differs from vornelle-host's render of the same input and settings"
+    || fail "Ardour's bounce differs from vornelle-host's render of the same input and settings"
 
-# LP FREQ automated from closed to open across the export: the audio (after the second
+# LP FREQ automated from closed to open across the bounce: the audio (after the second
 # of silence) grows brighter from quarter to quarter, starts darker than the same
 # settings without the ramp and ends brighter. Above about 5.6 kHz at 48 kHz the cutoff
 # no longer moves, so the last quarters may level off.

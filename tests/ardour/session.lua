@@ -11,21 +11,20 @@
 -- Steps:
 --   record FOLDER           a new session (48 kHz, 512-sample blocks) with a stereo track
 --                           holding two seconds recorded from the backend's noise
---                           generator, exported as it plays into FOLDER/dry.wav
+--                           generator, and what the track puts out into FOLDER/dry.wav
 --   insert                  the plug-in on that track: its controls, by label
 --   presets NAME...         the factory presets listed and loaded one by one, with the
 --                           values after each; then "bad NAME" loads a preset the module
 --                           refuses, when given
 --   keep PRESET LABEL=VALUE...
 --                           loads a preset, sets controls by label and saves the session
---   export FOLDER LABEL LOW MIDDLE HIGH
---                           reopens the session: the controls as saved, then two exports
+--   bounce FOLDER LABEL LOW MIDDLE HIGH
+--                           reopens the session: the controls as saved, then two bounces
 --                           into FOLDER: wet.wav as set, ramp.wav with control LABEL
 --                           automated from LOW through MIDDLE to HIGH across the audio
 local step, session_dir, format, plugin_id = arg[1], arg[2], arg[3], arg[4]
 local rate, block = 48000, 512
 local session_name = "vornelle"
-local export_preset = "7a1d0c52-5e2b-4f0e-9d6b-1f7e3c9a0b02"   -- tests/ardour/export/float.preset
 
 local function say (...)
     local parts = { "@" }
@@ -122,21 +121,65 @@ local function the_region (track)
     return found[1]
 end
 
-local function export (folder, name, first, last)
-    local exporter = Session:simple_export()
-    exporter:set_folder (folder)
-    exporter:set_range (first, last)
-    if not exporter:set_preset (export_preset) then fail ("Ardour does not know the float WAV export preset") end
-    if not exporter:run_export() then fail ("the export of " .. name .. " failed") end
-    -- The preset names the file after its label; one export at a time, so rename it.
-    local written = ARDOUR.LuaAPI.build_filename (folder, "vornelle.wav")
-    local target = ARDOUR.LuaAPI.build_filename (folder, name .. ".wav")
-    if not os.rename (written, target) then fail ("the export of " .. name .. " wrote no " .. written) end
-    say ("exported", name, target)
+-- The sample bytes of a mono 32-bit float WAV file that Ardour wrote.
+local function mono_float_samples (path)
+    local file = io.open (path, "rb")
+    if not file then fail ("cannot read " .. path) end
+    local bytes = file:read ("a")
+    file:close ()
+    if bytes:sub (1, 4) ~= "RIFF" or bytes:sub (9, 12) ~= "WAVE" then fail (path .. " is not a WAV file") end
+    local at, format, channels, bits = 13
+    while at + 8 <= #bytes do
+        local id, size = bytes:sub (at, at + 3), string.unpack ("<I4", bytes, at + 4)
+        if id == "fmt " then
+            format, channels = string.unpack ("<I2I2", bytes, at + 8)
+            bits = string.unpack ("<I2", bytes, at + 22)
+        elseif id == "data" then
+            if format ~= 3 or channels ~= 1 or bits ~= 32 then fail (path .. " is not mono 32-bit float") end
+            return bytes:sub (at + 8, at + 7 + size)
+        end
+        at = at + 8 + size + size % 2
+    end
+    fail (path .. " has no samples")
 end
 
--- Exports run from the session's start to the end of the recorded region.
-local function export_end (track)
+local function write_stereo_float_wav (path, left, right)
+    if #left ~= #right then fail ("the channels for " .. path .. " differ in length") end
+    local frames = {}
+    for at = 1, #left, 4 do
+        frames[#frames + 1] = left:sub (at, at + 3) .. right:sub (at, at + 3)
+    end
+    local data = table.concat (frames)
+    local file = io.open (path, "wb")
+    if not file then fail ("cannot write " .. path) end
+    file:write ("RIFF", string.pack ("<I4", 36 + #data), "WAVE",
+                "fmt ", string.pack ("<I4I2I2I4I4I2I2", 16, 3, 2, rate, rate * 8, 8, 32),
+                "data", string.pack ("<I4", #data), data)
+    file:close ()
+end
+
+-- What the track puts out over the range, with its plug-ins, their automation and its
+-- fader, as FOLDER/NAME.wav. A bounce, not an export: run from this Lua runner, Ardour
+-- 7.3's export corrupts its heap now and then and crashes, with or without a plug-in on
+-- the track. The bounce runs the same processing in this thread, block by block from
+-- FIRST, and writes one float file per channel.
+local function bounce (folder, name, first, last)
+    local track = the_track()
+    local region = track:bounce_range (first, last, ARDOUR.InterThreadInfo (), track:main_outs (), false, name, false)
+    if region:isnil() then fail ("the bounce of " .. name .. " failed") end
+    local channels = {}
+    for c = 0, 1 do
+        local source = region:source (c):to_filesource()
+        if source:isnil() then fail ("the bounce of " .. name .. " has no file for channel " .. c) end
+        channels[#channels + 1] = mono_float_samples (source:path())
+    end
+    local target = ARDOUR.LuaAPI.build_filename (folder, name .. ".wav")
+    write_stereo_float_wav (target, channels[1], channels[2])
+    say ("bounced", name, target)
+end
+
+-- Bounces run from the session's start to the end of the recorded region.
+local function range_end (track)
     local region = the_region (track)
     return region:position():samples() + region:length():samples()
 end
@@ -160,13 +203,13 @@ function steps.record (args)
     track:rec_enable_control():set_value (0, PBD.GroupControlDisposition.NoGroup)
     Session:disable_record (false, false)
     -- Ardour's fader fades in over its first cycles after a session opens; a second of
-    -- silence before the audio lets it open fully before anything reaches the export.
+    -- silence before the audio lets it open fully before anything reaches the bounce.
     local region = the_region (track)
     region:set_position (Temporal.timepos_t (rate))
     say ("region", region:position():samples(), region:length():samples())
     Session:save_state ("", false, false, false, false, false)
     -- What the track puts out before any plug-in is on it: the input to compare with.
-    export (args[1], "dry", 0, export_end (track))
+    bounce (args[1], "dry", 0, range_end (track))
 end
 
 function steps.insert()
@@ -230,16 +273,16 @@ function steps.keep (args)
     Session:save_state ("", false, false, false, false, false)
 end
 
-function steps.export (args)
+function steps.bounce (args)
     local folder, label = args[1], args[2]
     local low, middle, high = tonumber (args[3]), tonumber (args[4]), tonumber (args[5])
     open_session()
     local processor = the_plugin_insert()
     say_values (processor, "reopened")
     say_state (processor:to_insert():plugin (0), "reopened")
-    local first, last = 0, export_end (the_track())
+    local first, last = 0, range_end (the_track())
 
-    export (folder, "wet", first, last)
+    bounce (folder, "wet", first, last)
 
     local control = control_by_label (processor, label)
     local ramp = control:alist()
@@ -249,7 +292,7 @@ function steps.export (args)
     ramp:add (Temporal.timepos_t ((audio + last) // 2), middle, false, true)
     ramp:add (Temporal.timepos_t (last), high, false, true)
     control:set_automation_state (ARDOUR.AutoState.Play)
-    export (folder, "ramp", first, last)
+    bounce (folder, "ramp", first, last)
 end
 
 local handler = steps[step]

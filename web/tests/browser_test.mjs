@@ -208,6 +208,8 @@ describe('the page sounds like the native chain (blocks of 128 frames)', () => {
     // Started as PLAY starts it, after 50 ms of the same music have left the filters ringing.
     const [playedLeft, playedRight] = await renderInBrowser(page, left, right, 48000, values, [], true);
     const from = Math.ceil(0.05 * 48000 / 128) * 128;
+    // Only a chain still ringing when the source starts shows that it was put at rest.
+    assert.ok(playedLeft.subarray(from - 128, from).some(v => v !== 0), 'the chain rings in the block before the start');
     const fromRest = renderNatively(left.subarray(0, left.length - from), right.subarray(0, right.length - from), 48000, inOrder(values));
     check('PLAY', [playedLeft.subarray(from), playedRight.subarray(from)], fromRest, bitExactExpected([values], 48000));
   });
