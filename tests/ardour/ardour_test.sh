@@ -131,7 +131,7 @@ gone() { ! running "$1"; }
 values() { awk -F '|' -v tag="value $1" '$1 == tag { print $2 " " $3 }' "$scratch/$2.out"; }
 
 echo "== recording two seconds into a new session"
-run_step record "$scratch/out" || die "no session to test with"
+run_step record "$scratch/out" || die "no session to test with: Ardour failed while it recorded or saved it, before any plug-in was on the track"
 
 echo "== inserting the $plugin_type plug-in"
 run_step insert || die "Ardour cannot insert the plug-in"
