@@ -101,7 +101,7 @@ TEST_F (Lv2Presets, EachRestoresTheListedValues)
             ASSERT_EQ (saved->count (listed.name), 1u);
             const auto stored = std::stod (saved->at (listed.name));
             const auto parameter = std::find_if (parameters.begin(), parameters.end(), [&] (const auto& p)
-                                                 { return p.uri == std::string (lv2PluginUri()) + ":" + listed.name; });
+                                                 { return p.symbol == listed.name; });
             ASSERT_NE (parameter, parameters.end());
             const auto& choices = parameter->scalePointLabels;
             if (! choices.empty())

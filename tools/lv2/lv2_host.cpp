@@ -1,6 +1,6 @@
-// A minimal LV2 host on lilv: the features a JUCE-built plug-in requires, every port
-// connected, presets restored through lilv before the first block and settings sent as
-// patch:Set events at its start.
+// A minimal LV2 host on lilv, as a session host runs a plug-in: every feature such a host
+// gives, every port connected, presets restored through lilv before the first block and
+// settings set on the parameters' control ports.
 #include "lv2_host.h"
 
 #include <lilv/lilv.h>
@@ -13,7 +13,6 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
-#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/resize-port/resize-port.h>
 #include <lv2/state/state.h>
@@ -23,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -174,45 +174,54 @@ std::vector<std::string> Lv2Bundle::pluginValues (const std::string& predicateUr
 
 std::vector<Lv2Parameter> Lv2Bundle::parameters() const
 {
-    auto* w = world->world;
-    const auto writable = world->uri (LV2_PATCH__writable);
-    const auto label = world->uri (LILV_NS_RDFS "label");
-    const auto minimum = world->uri (LV2_CORE__minimum);
-    const auto maximum = world->uri (LV2_CORE__maximum);
-    const auto defaultValue = world->uri (LV2_CORE__default);
-    const auto scalePoint = world->uri (LV2_CORE__scalePoint);
-    const auto rdfValue = world->uri (LILV_NS_RDF "value");
-
-    const auto floatOf = [w] (const LilvNode* subject, const LilvNode* predicate)
-    {
-        const Node value (lilv_world_get (w, subject, predicate, nullptr));
-        if (! value || ! (lilv_node_is_float (value) || lilv_node_is_int (value)))
-            throw Lv2Error ("property " + nodeText (subject) + " has no number for " + nodeText (predicate));
-        return lilv_node_as_float (value);
-    };
+    const auto* plugin = world->plugin;
+    const auto controlClass = world->uri (LV2_CORE__ControlPort);
+    const auto inputClass = world->uri (LV2_CORE__InputPort);
+    const auto designation = world->uri (LV2_CORE__designation);
+    const auto unit = world->uri ("http://lv2plug.in/ns/extensions/units#unit");
 
     std::vector<Lv2Parameter> result;
-    const Nodes properties (lilv_plugin_get_value (world->plugin, writable));
-    properties.forEach ([&] (const LilvNode* property)
+    for (uint32_t index = 0, count = lilv_plugin_get_num_ports (plugin); index < count; ++index)
     {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+        if (! lilv_port_is_a (plugin, port, controlClass) || ! lilv_port_is_a (plugin, port, inputClass)
+            || Node (lilv_port_get (plugin, port, designation)))
+            continue;
+
         Lv2Parameter p;
-        p.uri = nodeText (property);
-        p.label = valueText (w, property, label);
-        p.minimum = floatOf (property, minimum);
-        p.maximum = floatOf (property, maximum);
-        p.defaultValue = floatOf (property, defaultValue);
+        p.symbol = nodeText (lilv_port_get_symbol (plugin, port));
+        p.portIndex = index;
+        const Node name (lilv_port_get_name (plugin, port));
+        p.label = nodeText (name);
+        const Node units (lilv_port_get (plugin, port, unit));
+        p.unit = nodeText (units);
+
+        LilvNode *defaultNode = nullptr, *minimumNode = nullptr, *maximumNode = nullptr;
+        lilv_port_get_range (plugin, port, &defaultNode, &minimumNode, &maximumNode);
+        const Node defaultValue (defaultNode), minimum (minimumNode), maximum (maximumNode);
+        if (! defaultValue || ! minimum || ! maximum)
+            throw Lv2Error ("port " + p.symbol + " lacks a default, minimum or maximum");
+        p.defaultValue = lilv_node_as_float (defaultValue);
+        p.minimum = lilv_node_as_float (minimum);
+        p.maximum = lilv_node_as_float (maximum);
 
         std::vector<std::pair<float, std::string>> points;
-        const Nodes pointNodes (lilv_world_find_nodes (w, property, scalePoint, nullptr));
-        pointNodes.forEach ([&] (const LilvNode* point)
-                            { points.emplace_back (floatOf (point, rdfValue), valueText (w, point, label)); });
+        if (auto* scalePoints = lilv_port_get_scale_points (plugin, port))
+        {
+            LILV_FOREACH (scale_points, i, scalePoints)
+            {
+                const auto* point = lilv_scale_points_get (scalePoints, i);
+                points.emplace_back (lilv_node_as_float (lilv_scale_point_get_value (point)),
+                                     nodeText (lilv_scale_point_get_label (point)));
+            }
+            lilv_scale_points_free (scalePoints);
+        }
         std::sort (points.begin(), points.end());
         for (auto& point : points)
             p.scalePointLabels.push_back (std::move (point.second));
 
         result.push_back (std::move (p));
-    });
-    std::sort (result.begin(), result.end(), [] (const auto& a, const auto& b) { return a.uri < b.uri; });
+    }
     return result;
 }
 
@@ -248,15 +257,16 @@ public:
         if (request.blockSize < 1)
             throw Lv2Error ("the block size must be at least 1");
 
-        // Settings name properties the plug-in declares writable; anything else is a caller's bug.
+        // Settings name parameter ports; anything else is a caller's bug.
         for (const auto& setting : request.settings)
         {
-            const auto full = setting.property.find (':') == std::string::npos ? world.pluginUri + ":" + setting.property
-                                                                                : setting.property;
-            if (std::none_of (declared.begin(), declared.end(), [&] (const auto& p) { return p.uri == full; }))
-                throw Lv2Error ("no writable property " + full);
-            changes.emplace_back (urids.map (full.c_str()), setting.value);
+            const auto port = std::find_if (declared.begin(), declared.end(), [&] (const auto& p) { return p.symbol == setting.symbol; });
+            if (port == declared.end())
+                throw Lv2Error ("no parameter port " + setting.symbol);
+            changes.emplace_back (port->portIndex, setting.value);
         }
+        for (const auto& p : declared)
+            parameterPorts.insert (p.symbol);
 
         maxBlock = nominalBlock = (int32_t) request.blockSize;
         rate = (float) request.sampleRate;
@@ -294,13 +304,20 @@ public:
         for (const auto& [index, data] : connections)
             lilv_instance_connect_port (instance, index, data);
 
-        // The port values a preset may carry go nowhere: it must not switch the plug-in
-        // off or offline.
+        // A preset sets the parameter ports it carries, as a host applies it; any other
+        // port value in it goes nowhere: a preset must not switch the plug-in off or offline.
         if (preset != nullptr)
-            lilv_state_restore (preset.get(), instance, [] (const char*, void*, const void*, uint32_t, uint32_t) {},
-                                nullptr, 0, features.data());
+            lilv_state_restore (preset.get(), instance, &Session::setPortValue, this, 0, features.data());
 
         lilv_instance_activate (instance);
+
+        // Ports changed from the first block on count as the host's changes; a restored
+        // state takes the ports as they are then. A host sets controls on top of a preset
+        // after loading it, so the preset's block comes first.
+        if (preset != nullptr && ! changes.empty())
+            lilv_instance_run (instance, 0);
+        for (const auto& [index, value] : changes)
+            controls[index] = value;
     }
 
     ~Session()
@@ -318,9 +335,6 @@ public:
     {
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &urids.mapFeature);
-        const auto patchSet = urids.map (LV2_PATCH__Set);
-        const auto patchProperty = urids.map (LV2_PATCH__property);
-        const auto patchValue = urids.map (LV2_PATCH__value);
         const auto atomChunk = urids.map (LV2_ATOM__Chunk);
 
         const auto total = input.getNumSamples();
@@ -332,17 +346,6 @@ public:
             lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomIn[0].sequence()), atomIn[0].capacity());
             LV2_Atom_Forge_Frame sequenceFrame;
             lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
-            for (const auto& [property, value] : std::exchange (changes, {}))
-            {
-                lv2_atom_forge_frame_time (&forge, 0);
-                LV2_Atom_Forge_Frame objectFrame;
-                lv2_atom_forge_object (&forge, &objectFrame, 0, patchSet);
-                lv2_atom_forge_key (&forge, patchProperty);
-                lv2_atom_forge_urid (&forge, property);
-                lv2_atom_forge_key (&forge, patchValue);
-                lv2_atom_forge_float (&forge, value);
-                lv2_atom_forge_pop (&forge, &objectFrame);
-            }
             lv2_atom_forge_pop (&forge, &sequenceFrame);
 
             // An output sequence arrives as an empty chunk the size of the buffer.
@@ -394,11 +397,12 @@ public:
         return { bytes, bytes + block.getSize() };
     }
 
-    // The instance's state as lilv takes it for a preset: the plug-in's properties only.
+    // The instance's state as lilv takes it for a preset: the plug-in's properties and
+    // the parameter ports' values.
     std::unique_ptr<LilvState, void (*) (LilvState*)> lilvState()
     {
         return { lilv_state_new_from_instance (world.plugin, instance, &urids.mapFeature, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                               nullptr, &Session::portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
                                                features.data()),
                  lilv_state_free };
     }
@@ -406,6 +410,32 @@ public:
     UridTable urids;
 
 private:
+    uint32_t portIndex (const char* symbol) const
+    {
+        const Node symbolNode (lilv_new_string (world.world, symbol));
+        const auto* port = lilv_plugin_get_port_by_symbol (world.plugin, symbolNode);
+        return port != nullptr ? lilv_port_get_index (world.plugin, port) : UINT32_MAX;
+    }
+
+    static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& session = *static_cast<Session*> (self);
+        if (session.parameterPorts.count (symbol) == 0 || size != sizeof (float)
+            || type != session.urids.map (LV2_ATOM__Float))
+            return;
+        std::memcpy (&session.controls[session.portIndex (symbol)], value, sizeof (float));
+    }
+
+    static const void* portValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
+    {
+        auto& session = *static_cast<Session*> (self);
+        if (session.parameterPorts.count (symbol) == 0)
+            return nullptr;
+        *size = sizeof (float);
+        *type = session.urids.map (LV2_ATOM__Float);
+        return &session.controls[session.portIndex (symbol)];
+    }
+
     void connectPorts (bool enabled)
     {
         const auto* plugin = world.plugin;
@@ -476,7 +506,8 @@ private:
 
     const World& world;
     const int blockSize;
-    std::vector<std::pair<LV2_URID, float>> changes;   // sent in the first block
+    std::vector<std::pair<uint32_t, float>> changes;   // port index, value
+    std::set<std::string> parameterPorts;
 
     // Options and features live as long as the instance.
     int32_t maxBlock = 0, minBlock = 1, nominalBlock = 0;   // the last block may be shorter

@@ -17,19 +17,23 @@ struct Lv2Error : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-// A patch:writable property of the plug-in, as its Turtle describes it.
+// A parameter of the plug-in: a control input port with no designation (not enabled,
+// not free-wheeling), as its Turtle describes it.
 struct Lv2Parameter
 {
-    std::string uri;
+    std::string symbol;
+    uint32_t portIndex = 0;
     std::string label;
+    std::string unit;   // the units: URI, empty for none
     float minimum = 0, maximum = 0, defaultValue = 0;
     std::vector<std::string> scalePointLabels;   // in rdf:value order; empty for plain numbers
 };
 
-// One patch:Set sent at frame 0 of the first block, value in the parameter's own units.
+// A control port's value for the whole render, in the parameter's own units, as hosts
+// such as ffmpeg and lv2apply set it.
 struct Lv2Setting
 {
-    std::string property;   // full URI, or the part after "<plugin URI>:"
+    std::string symbol;
     float value = 0;
 };
 
@@ -39,7 +43,7 @@ struct Lv2RenderRequest
     double sampleRate = 48000;
     int blockSize = 512;              // the last block may be shorter
     std::string presetUri;            // restored through lilv before the first block; empty for none
-    std::vector<Lv2Setting> settings; // sent after the preset
+    std::vector<Lv2Setting> settings; // set on the ports after the preset
     bool enabled = true;              // the lv2:enabled control port
 };
 
@@ -60,21 +64,24 @@ public:
 
     std::string name() const;
     std::vector<std::string> pluginValues (const std::string& predicateUri) const;   // as text
-    std::vector<Lv2Parameter> parameters() const;   // sorted by URI
+    std::vector<Lv2Parameter> parameters() const;   // in port order
     std::vector<Lv2Preset> presets() const;         // sorted by URI
 
     // Instantiates with urid:map/unmap, options and boundedBlockLength, connects every
     // port, renders, and frees the instance again. Throws Lv2Error if the plug-in
-    // refuses to instantiate, a setting names no writable property or the preset is unknown.
+    // refuses to instantiate, a setting names no parameter port or the preset is unknown.
     juce::AudioBuffer<float> render (const Lv2RenderRequest&) const;
 
     // Renders the request, then asks the instance for its state: the block the plug-in
     // keeps under "<plugin URI>:StateString", as its own setStateInformation reads it.
     std::vector<char> savedState (const Lv2RenderRequest&) const;
 
-    // Renders the request, takes the instance's state through lilv (properties only, no
-    // port values: a preset must not switch the plug-in off or offline) and saves it as
-    // a preset: <directory>/<fileName>, listed in <directory>/manifest.ttl.
+    // Renders the request, takes the instance's state through lilv and saves it as a
+    // preset: <directory>/<fileName>, listed in <directory>/manifest.ttl. The preset holds
+    // the parameter ports' values (the request's settings, as set: what hosts that apply
+    // only port values use) and the plug-in's own state (which JUCE-aware hosts restore
+    // whole), never the enabled or free-wheeling port: a preset must not switch the
+    // plug-in off or offline.
     void savePreset (const Lv2RenderRequest&, const Lv2Preset&, const std::string& directory,
                      const std::string& fileName) const;
 

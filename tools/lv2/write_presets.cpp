@@ -1,7 +1,9 @@
 // vornelle-lv2-presets: the factory sounds as an LV2 preset bundle, made by the built
-// plug-in itself. Each sound's values go to a fresh instance as patch:Set events, as a
-// host's controls send them; lilv then takes the state the plug-in saves and writes it
-// in the standard preset form that lilv-based hosts (jalv, Ardour, Carla) list.
+// plug-in itself. Each sound's values go to a fresh instance on its parameters' control
+// ports, as a host's controls set them; lilv then writes those port values and the state
+// the plug-in saves in the standard preset form. Hosts that apply only port values
+// (Audacity, GStreamer, lv2file) and those that restore the state too (Ardour, jalv,
+// Carla) load the same sound.
 #include "lv2_host.h"
 
 #include "factory_sounds.h"
@@ -45,11 +47,9 @@ std::string fileName (const std::string& name)
 }
 
 // A choice by its name in the Turtle's list, a number as the plug-in's own units.
-vlv2::Lv2Setting settingFor (const std::vector<vlv2::Lv2Parameter>& parameters, const std::string& pluginUri,
-                             const vhost::ParameterSetting& value)
+vlv2::Lv2Setting settingFor (const std::vector<vlv2::Lv2Parameter>& parameters, const vhost::ParameterSetting& value)
 {
-    const auto uri = pluginUri + ":" + value.name;
-    const auto parameter = std::find_if (parameters.begin(), parameters.end(), [&] (const auto& p) { return p.uri == uri; });
+    const auto parameter = std::find_if (parameters.begin(), parameters.end(), [&] (const auto& p) { return p.symbol == value.name; });
     if (parameter == parameters.end())
         throw vhost::UsageError ("the plug-in has no parameter " + value.name);
 
@@ -59,12 +59,12 @@ vlv2::Lv2Setting settingFor (const std::vector<vlv2::Lv2Parameter>& parameters, 
         const auto choice = std::find (choices.begin(), choices.end(), value.value);
         if (choice == choices.end())
             throw vhost::UsageError ("'" + value.value + "' is not a choice of " + value.name);
-        return { uri, (float) (choice - choices.begin()) };
+        return { value.name, (float) (choice - choices.begin()) };
     }
     const auto number = vhost::parseNumber (value.value);
     if (! number || *number < parameter->minimum || *number > parameter->maximum)
         throw vhost::UsageError ("'" + value.value + "' is not a value of " + value.name);
-    return { uri, (float) *number };
+    return { value.name, (float) *number };
 }
 } // namespace
 
@@ -94,7 +94,7 @@ int main (int argc, char** argv)
             request.input.clear();
             request.blockSize = 64;
             for (const auto& value : sound.values)
-                request.settings.push_back (settingFor (parameters, pluginUri, value));
+                request.settings.push_back (settingFor (parameters, value));
 
             const vlv2::Lv2Preset preset { pluginUri + ":preset:" + uriPart (sound.name), sound.name, sound.description };
             bundle.savePreset (request, preset, outputBundle, fileName (sound.name));
