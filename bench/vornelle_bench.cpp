@@ -1,6 +1,6 @@
 // vornelle-bench: for each benchmark setting, the block-wise chain, the per-sample chain
 // it replaced, the setting's libm floor and, where built, the plug-in module as a host
-// runs it. Prints a Markdown table. Run it by hand on an idle machine; the numbers are
+// runs it: the VST3 through its API, the LV2 through lilv. Prints a Markdown table. Run it by hand on an idle machine; the numbers are
 // wall-clock, best of several runs.
 //
 //   vornelle-bench [--quick] [--case NAME] [--runs N] [--bundle PATH] [--no-module]
@@ -12,6 +12,7 @@
 #include "plain_chain.h"
 
 #if VORNELLE_BENCH_MODULE
+#include "lv2_timing.h"
 #include "module_timing.h"
 #endif
 
@@ -132,15 +133,18 @@ int run(const Options& options)
 
 #if VORNELLE_BENCH_MODULE
     std::unique_ptr<ModuleBench> module;
-    if (options.module)
+    std::unique_ptr<Lv2Bench> lv2;
+    if (options.module) {
         module = std::make_unique<ModuleBench>(options.bundle.empty() ? VORNELLE_BENCH_DEFAULT_BUNDLE : options.bundle);
+        lv2 = std::make_unique<Lv2Bench>(VORNELLE_BENCH_LV2_BUNDLE, VORNELLE_BENCH_LV2_URI);
+    }
 #endif
 
     std::printf("48 kHz stereo white noise, %d frames; chain in %d-frame blocks; best of %d runs; ns per stereo frame\n\n",
                 frames, kChainBlock, repetitions);
     std::printf("| case | chain | instances/core | plain chain | speed-up | libm floor (calls per frame) | chain / floor |"
-                " module, 64 | module, 512 |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                " module, 64 | module, 512 | LV2, 512 |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const BenchCase& c : benchCases()) {
         if (!options.only.empty() && std::string(c.name).find(options.only) == std::string::npos)
             continue;
@@ -148,18 +152,19 @@ int run(const Options& options)
         const double plain = chainNsPerFrame(vornelle::plain::processStereoBlock, c.params, left, right, repetitions);
         const LibmCalls calls = gatherLibmCalls(c.params, kSampleRate, left, right, kChainBlock);
         const double floor = floorNsPerFrame(calls, repetitions);
-        std::string module64 = "-", module512 = "-";
+        std::string module64 = "-", module512 = "-", lv2512 = "-";
 #if VORNELLE_BENCH_MODULE
         if (module) {
             module64 = number(module->nsPerFrame(c.params, left, right, 64, repetitions));
             module512 = number(module->nsPerFrame(c.params, left, right, 512, repetitions));
+            lv2512 = number(lv2->nsPerFrame(c.params, left, right, 512, repetitions));
         }
 #endif
-        std::printf("| %s | %s | %s | %s | %s× | %s (%s) | %s |  %s | %s |\n", c.name, number(chain).c_str(),
+        std::printf("| %s | %s | %s | %s | %s× | %s (%s) | %s |  %s | %s | %s |\n", c.name, number(chain).c_str(),
                     number(instancesPerCore(chain), "%.0f").c_str(), number(plain).c_str(),
                     number(plain / chain, "%.2f").c_str(), calls.empty() ? "0" : number(floor).c_str(),
                     calls.describe().c_str(), calls.empty() ? "-" : (number(chain / floor, "%.2f") + "×").c_str(),
-                    module64.c_str(), module512.c_str());
+                    module64.c_str(), module512.c_str(), lv2512.c_str());
         std::fflush(stdout);
     }
 

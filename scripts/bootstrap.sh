@@ -7,8 +7,9 @@
 # place only checks and returns.
 #
 #   scripts/bootstrap.sh              packages + JUCE
-#   scripts/bootstrap.sh --for-tests  the same, and what only the test suite runs (Ardour,
-#                                     lintian, man, the web page's Emscripten, Chromium and npm packages)
+#   scripts/bootstrap.sh --for-tests  the same, and what only the test suite runs (Ardour and
+#                                     the other LV2 hosts, Calf, lintian, man, the web page's
+#                                     Emscripten, Chromium and npm packages)
 #   scripts/bootstrap.sh --for-web    only what the web page needs (Emscripten); no JUCE
 #   scripts/bootstrap.sh --no-apt     JUCE only (packages already installed)
 #
@@ -34,7 +35,10 @@ BUILD_PACKAGES=(
 )
 # The suite also runs the plug-in in a real DAW, Debian 12's Ardour driven headless, and
 # checks the .deb with Debian's own package checker.
-TEST_PACKAGES=(ardour lintian man-db chromium)
+# The LV2 build is also run in the other LV2 hosts Debian has, each beside Debian's own Calf
+# plug-ins.
+TEST_PACKAGES=(ardour lintian man-db chromium
+               ffmpeg lv2file gstreamer1.0-tools gstreamer1.0-plugins-bad ecasound audacity calf-plugins)
 # The web page: the signal chain compiled by Debian's Emscripten, run by Node.
 WEB_PACKAGES=(cmake ninja-build emscripten)
 

@@ -152,23 +152,34 @@ cat "$scratch/presets.out"
 
 # Ardour's values are its own scale: VST3 controls are normalized (0..1), as the
 # controller reads them back; vornelle-host says which normalized value each sound's
-# setting has. Ardour shows LV2 parameters (patch properties) as controls too but does
-# not read their values back: the state the plug-in saves after each load must be the
-# preset's own.
+# setting has. LV2 controls are the parameters' control ports, in the parameters' own
+# units, as the preset file gives them; the state the plug-in saves after each load must
+# also be the preset's own.
 ids=(hp_res lp_res motion drive wide hp_freq lp_freq time gain mix type resonator)
+labels=("HP RES" "LP RES" "MOTION" "DRIVE" "WIDE" "HP FREQ" "LP FREQ" "TIME" "GAIN" "MIX" "TYPE" "LFO")
+mix_label="MIX" lp_label="LP FREQ"
 if [ "$format" = vst3 ]; then
-    expected_controls="HP RES|LP RES|MOTION|DRIVE|WIDE|HP FREQ|LP FREQ|TIME|GAIN|MIX|TYPE|LFO|Bypass"
-    mix_label="MIX" lp_label="LP FREQ" lp_ramp=(0 0.5 1)
+    expected_controls="$(printf '%s|' "${labels[@]}")Bypass"
+    lp_ramp=(0 0.5 1)
 else
-    expected_controls=$(printf "property-$lv2_uri:%s\n" "${ids[@]}" | paste -sd '|')
-    # Ardour ramps a property in its units: 3 kHz is where the VST3 scale has its middle.
-    mix_label="property-$lv2_uri:mix" lp_label="property-$lv2_uri:lp_freq" lp_ramp=(200 3000 22000)
+    # Switching on and off is the enabled port, which Ardour keeps for its own bypass.
+    expected_controls=$(printf '%s\n' "${labels[@]}" | paste -sd '|')
+    # Ardour ramps a port in its units: 3 kHz is where the VST3 scale has its middle.
+    lp_ramp=(200 3000 22000)
 fi
 [ "$(paste -sd '|' "$scratch/labels")" = "$expected_controls" ] \
     || fail "Ardour shows the controls $(paste -sd '|' "$scratch/labels"), not $expected_controls"
 
 # state_string TTL: the plug-in's state in an LV2 preset file.
 state_string() { sed -n 's/.*:StateString> "\(.*\)"$/\1/p' "$1"; }
+# port_values TTL: "LABEL VALUE" for each parameter port value in an LV2 preset file.
+port_values() {
+    local i value
+    for i in "${!ids[@]}"; do
+        value=$(awk -v symbol="\"${ids[$i]}\"" '$1 == "lv2:symbol" && $2 == symbol { getline; print $2; exit }' "$1")
+        [ -n "$value" ] && echo "${labels[$i]} $value"
+    done
+}
 factory_preset_file() { grep -l -F "rdfs:label \"$1\" ;" "$presets"/*.ttl | head -n 1; }
 # saved_state TAG STEP: the state that step had the plug-in save as a preset for TAG.
 saved_state() {
@@ -185,8 +196,9 @@ for sound in "${sounds[@]}"; do
         [ -n "$factory" ] || die "no state in the factory preset \"$sound\""
         [ "$(saved_state "$sound" presets)" = "$factory" ] \
             || fail "after \"$sound\", the plug-in in Ardour saves a state other than the preset's"
-        continue
-    fi
+        port_values "$(factory_preset_file "$sound")" >"$scratch/expected"
+        [ "$(grep -c . "$scratch/expected")" = "${#ids[@]}" ] || die "the factory preset \"$sound\" lacks port values"
+    else
     mapfile -t settings < <("$host" presets --json | perl -MJSON::PP -e '
         my ($name) = @ARGV; local $/; my $list = decode_json (<STDIN>);
         for my $s (@$list) { next unless $s->{name} eq $name;
@@ -195,12 +207,13 @@ for sound in "${sounds[@]}"; do
     "$host" param --plain "${settings[@]}" --bundle "$vst3_bundle" \
         | perl -ne 'print "$1 $2\n" if /^(\S+(?: \S+)?)\s+0x[0-9A-F]+ normalized (\S+)/' >"$scratch/expected"
     [ "$(grep -c . "$scratch/expected")" = "${#ids[@]}" ] || die "vornelle-host gave no normalized values for \"$sound\""
+    fi
     values "$sound" presets >"$scratch/actual"
     while read -r line; do
         label=${line% *}
         want=${line##* }
         got=$(awk -v l="$label" 'substr ($0, 1, length (l) + 1) == l " " { print substr ($0, length (l) + 2) }' "$scratch/actual")
-        perl -e 'exit (abs ($ARGV[0] - $ARGV[1]) <= 1e-6 ? 0 : 1)' "${got:-nan}" "$want" \
+        perl -e 'exit (abs ($ARGV[0] - $ARGV[1]) <= 1e-6 * (1 + abs ($ARGV[1])) ? 0 : 1)' -- "${got:-nan}" "$want" \
             || fail "after \"$sound\", Ardour shows $label at ${got:-nothing}, not $want"
     done <"$scratch/expected"
 done
@@ -224,10 +237,9 @@ kept_sound="Phone Line"
 echo "== \"$kept_sound\" with $mix_label at 0.75 saved, reopened and bounced"
 run_step keep "$kept_sound" "$mix_label=0.75" || die "Ardour could not keep the settings"
 run_step bounce "$scratch/out" "$lp_label" "${lp_ramp[@]}" || die "Ardour could not bounce"
-if [ "$format" = vst3 ]; then
-    diff <(values kept keep) <(values reopened bounce) >/dev/null \
-        || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened bounce))"
-else
+diff <(values kept keep) <(values reopened bounce) >/dev/null \
+    || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened bounce))"
+if [ "$format" = lv2 ]; then
     kept=$(saved_state kept keep)
     [ -n "$kept" ] && [ "$kept" = "$(saved_state reopened bounce)" ] \
         || fail "the plug-in in the reopened session saves another state than before"

@@ -59,7 +59,7 @@ local function the_plugin_insert()
 end
 
 -- The plug-in's automatable controls as Ardour shows them, in its order: VST3 parameters
--- under their titles, LV2 parameters (patch properties) under "property-URI". Ardour's
+-- under their titles, LV2 parameters (control ports) under their names. Ardour's
 -- own hidden ports (LV2 "enabled", "freeWheeling") are left out.
 local function controls (processor)
     local automatable = processor:to_automatable()
@@ -92,8 +92,8 @@ local function say_values (processor, tag)
     end
 end
 
--- LV2 parameters are properties whose values Ardour does not read back: the state the
--- plug-in saves, written as a user preset, tells them. "state-of TAG|URI".
+-- What an LV2 plug-in took from its ports shows in the state it saves, written as a user
+-- preset. "state-of TAG|URI".
 local function say_state (plugin, tag)
     if format ~= "LV2" then return end
     local saved = plugin:save_preset ("Check " .. tag)
@@ -266,7 +266,7 @@ function steps.keep (args)
         local label, value = setting:match ("^(.-)=(.*)$")
         control_by_label (processor, label):set_value (tonumber (value), PBD.GroupControlDisposition.NoGroup)
     end
-    -- An LV2 plug-in takes a property change with the next cycle it runs.
+    -- An LV2 plug-in takes a port change with the next cycle it runs.
     if not ARDOUR.LuaAPI.wait_for_process_callback (4, 120000) then fail ("the engine stood still") end
     say_values (processor, "kept")
     say_state (plugin, "kept")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Debian's jalv hosts the built LV2 bundle on a JACK server with the dummy driver (no
-# sound card needed): it instantiates with settings sent as patch:Set, its ports appear
-# in JACK, it lists the factory sounds from the preset bundle as the plug-in's presets,
-# it keeps running while the console switches it off and on, goes offline and loads a
-# preset, and it shuts down cleanly.
+# sound card needed): it instantiates with controls given by symbol, its ports appear in
+# JACK, its console shows the controls' real values, a control set there changes the
+# sound of a sine played through it, it lists the factory sounds from the preset bundle
+# as the plug-in's presets and shows a loaded preset's values, it keeps running while the
+# console switches it off and on and goes offline, and it shuts down cleanly.
 # Usage: lv2_jalv_test.sh BUNDLE_DIR PLUGIN_URI PRESET_BUNDLE_DIR
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
@@ -11,7 +12,7 @@ set -uo pipefail
 bundle=$1
 uri=$2
 presets=$3
-need_tools jackd jalv jack_lsp timeout stdbuf
+need_tools jackd jalv jack_lsp jack_connect jack_simple_client jack_rec ffmpeg perl timeout stdbuf
 [ -f "$bundle/manifest.ttl" ] || die "no LV2 bundle at $bundle (build the format targets first)"
 [ -f "$presets/manifest.ttl" ] || die "no LV2 preset bundle at $presets (build the format targets first)"
 
@@ -31,12 +32,10 @@ wait_for 300 jackd_up
 kill -0 "${children[0]}" 2>/dev/null || die "jackd exited: $(cat "$scratch/jackd.log")"
 jack_lsp >/dev/null 2>&1 || die "jackd did not come up within 300 s: $(cat "$scratch/jackd.log")"
 
-# Parameters are patch properties; jalv names them after the last part of their URI.
-prefix=$(tr -c 'a-zA-Z0-9\n' '_' <<<"${uri#urn:}")_
 mkfifo "$scratch/commands"
 trap '' PIPE   # a jalv that died must fail the checks below, not kill this script
 timeout -s KILL 600 stdbuf -oL jalv -x -n "$client" \
-    -c "${prefix}gain=12" -c "${prefix}type=3" -c "${prefix}lp_freq=800" -c "${prefix}motion=0.5" \
+    -c "gain=12" -c "type=3" -c "lp_freq=800" -c "motion=0.5" \
     "$uri" <"$scratch/commands" >"$scratch/jalv.out" 2>"$scratch/jalv.err" &
 jalv_pid=$!
 children+=("$jalv_pid")
@@ -54,24 +53,61 @@ for p in audio_in_1 audio_in_2 audio_out_1 audio_out_2; do
     grep -qx "$client:$p" <<<"$ports" || fail "JACK port $client:$p missing (ports: $ports)"
 done
 
-# Changes while JACK keeps calling run(), then the console closes and jalv quits.
-{
-    echo "set enabled 0"
-    echo "set enabled 1"
-    echo "set freeWheeling 1"
-    echo "presets"
-    echo "preset $uri:preset:bar-wah"
-    echo "controls"
-} >&3
-# The console answers a preset it loaded and "controls" with every control's value, the
-# plug-in's parameters last: once the last one shows twice, every command above has
-# been handled.
-commands_handled() {
-    [ "$(grep -c "^${prefix}drive = " "$scratch/jalv.out")" -ge 2 ] || ! kill -0 "$jalv_pid" 2>/dev/null
+# say COMMAND... then wait until the console has answered "controls" once more than
+# before: every command sent before it has been handled by then.
+answers=0
+say() {
+    printf '%s\n' "$@" controls >&3
+    answers=$((answers + 1))
+    wait_for 300 answered || fail "jalv did not answer [$*] within 300 s"
 }
-wait_for 300 commands_handled
-kill -0 "$jalv_pid" 2>/dev/null || fail "jalv ended while processing"
-[ "$(grep -c "^${prefix}drive = " "$scratch/jalv.out")" -ge 2 ] || fail "jalv did not answer the console within 300 s"
+answered() {
+    [ "$(grep -c '^\(> \)\?resonator = ' "$scratch/jalv.out")" -ge "$answers" ] || ! kill -0 "$jalv_pid" 2>/dev/null
+}
+# control SYMBOL: the value the console showed for it last.
+control() { sed -n "s/^\(> \)\?$1 = //p" "$scratch/jalv.out" | tail -n 1; }
+expect_control() {
+    perl -e 'exit (length ($ARGV[0]) && $ARGV[0] == $ARGV[1] ? 0 : 1)' -- "$(control "$1")" "$2" \
+        || fail "$3: jalv shows $1 = $(control "$1"), not $2"
+}
+
+say
+for setting in gain=12 type=3 lp_freq=800 motion=0.5 hp_freq=0 mix=1; do
+    expect_control "${setting%=*}" "${setting#*=}" "the controls given with -c"
+done
+
+# A sine from JACK's example client through the plug-in, recorded for a second at a time:
+# set on the console, the low-pass must take the level down.
+jack_simple_client >"$scratch/sine.log" 2>&1 &
+children+=($!)
+sine_up() { jack_lsp 2>/dev/null | grep -q '^jack_simple_client:output' || ! kill -0 "${children[-1]}" 2>/dev/null; }
+wait_for 300 sine_up
+mapfile -t sine_ports < <(jack_lsp 2>/dev/null | grep '^jack_simple_client:output' | head -n 2)
+[ "${#sine_ports[@]}" = 2 ] || die "jack_simple_client gave no outputs: $(cat "$scratch/sine.log")"
+jack_connect "${sine_ports[0]}" "$client:audio_in_1" && jack_connect "${sine_ports[1]}" "$client:audio_in_2" \
+    || die "cannot connect the sine to jalv"
+# level FILE: the recording's mean level in dB, as ffmpeg measures it.
+record_level() {
+    jack_rec -f "$scratch/$1.wav" -d 1 "$client:audio_out_1" "$client:audio_out_2" >"$scratch/$1.log" 2>&1 \
+        || { fail "jack_rec failed: $(cat "$scratch/$1.log")"; echo -200; return; }
+    ffmpeg -nostdin -hide_banner -i "$scratch/$1.wav" -af volumedetect -f null - 2>&1 \
+        | sed -n 's/.*mean_volume: \(-\?[0-9.]*\) dB/\1/p'
+}
+say "set motion 0" "set type 6" "set gain 0" "set lp_freq 22000"
+open_level=$(record_level open)
+say "set lp_freq 200"
+closed_level=$(record_level closed)
+echo "through the open low-pass: ${open_level:-?} dB; set to 200 Hz: ${closed_level:-?} dB"
+perl -e 'exit (length ($ARGV[0]) && length ($ARGV[1]) && $ARGV[0] > -60 && $ARGV[1] < $ARGV[0] - 10 ? 0 : 1)' -- \
+    "$open_level" "$closed_level" || fail "\"set lp_freq 200\" did not take the level down (open ${open_level:-?} dB, closed ${closed_level:-?} dB)"
+
+# Switched off and on, offline, then a factory sound: the console shows its values.
+say "set enabled 0" "set enabled 1" "set freeWheeling 1" "presets" "preset $uri:preset:bar-wah"
+for setting in lp_freq=1200 lp_res=0.7 motion=0.8 type=4 resonator=2 gain=1; do
+    expect_control "${setting%=*}" "${setting#*=}" "after the preset Bar Wah"
+done
+# The sine goes first: its connections must not keep jalv from shutting down.
+kill "${children[-1]}" 2>/dev/null
 exec 3>&-
 wait "$jalv_pid"
 status=$?
@@ -84,7 +120,7 @@ out=$(cat "$scratch/jalv.out")
 expect_line "$out" "^Plugin:[[:space:]]+$uri\$" "jalv names the plug-in"
 expect_line "$out" '^Sample rate:[[:space:]]+48000 Hz$' "jalv runs at the server's rate"
 for id in hp_res lp_res motion drive wide hp_freq lp_freq time gain mix type resonator; do
-    expect_line "$out" "${prefix}${id} = " "jalv lists parameter $id"
+    expect_line "$out" "^(> )?${id} = " "jalv lists the control $id"
 done
 expect_line "$out" '(^|> )enabled = 0\.0+$' "jalv switched the plug-in off"
 # "URI (label)" per preset: the factory sounds, and nothing else.

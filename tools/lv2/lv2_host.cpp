@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -331,8 +332,9 @@ public:
 
     Session (const Session&) = delete;
 
-    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input)
+    juce::AudioBuffer<float> run (const juce::AudioBuffer<float>& input, double* runSeconds = nullptr)
     {
+        std::chrono::steady_clock::duration inRun {};
         LV2_Atom_Forge forge;
         lv2_atom_forge_init (&forge, &urids.mapFeature);
         const auto atomChunk = urids.map (LV2_ATOM__Chunk);
@@ -356,11 +358,15 @@ public:
             for (int channel = 0; channel < 2; ++channel)
                 std::memcpy (audioIn[(size_t) channel].data(), input.getReadPointer (channel, position), sizeof (float) * (size_t) count);
 
+            const auto started = std::chrono::steady_clock::now();
             lilv_instance_run (instance, (uint32_t) count);
+            inRun += std::chrono::steady_clock::now() - started;
 
             for (int channel = 0; channel < 2; ++channel)
                 std::memcpy (output.getWritePointer (channel, position), audioOut[(size_t) channel].data(), sizeof (float) * (size_t) count);
         }
+        if (runSeconds != nullptr)
+            *runSeconds = std::chrono::duration<double> (inRun).count();
         return output;
     }
 
@@ -523,10 +529,10 @@ private:
     LilvInstance* instance = nullptr;
 };
 
-juce::AudioBuffer<float> Lv2Bundle::render (const Lv2RenderRequest& request) const
+juce::AudioBuffer<float> Lv2Bundle::render (const Lv2RenderRequest& request, double* runSeconds) const
 {
     Session session (*world, parameters(), request);
-    return session.run (request.input);
+    return session.run (request.input, runSeconds);
 }
 
 std::vector<char> Lv2Bundle::savedState (const Lv2RenderRequest& request) const

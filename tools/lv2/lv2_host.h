@@ -70,7 +70,8 @@ public:
     // Instantiates with urid:map/unmap, options and boundedBlockLength, connects every
     // port, renders, and frees the instance again. Throws Lv2Error if the plug-in
     // refuses to instantiate, a setting names no parameter port or the preset is unknown.
-    juce::AudioBuffer<float> render (const Lv2RenderRequest&) const;
+    // runSeconds, when given, receives the time spent in the plug-in's run() calls alone.
+    juce::AudioBuffer<float> render (const Lv2RenderRequest&, double* runSeconds = nullptr) const;
 
     // Renders the request, then asks the instance for its state: the block the plug-in
     // keeps under "<plugin URI>:StateString", as its own setStateInformation reads it.
