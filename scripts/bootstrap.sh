@@ -26,7 +26,7 @@ BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config dpkg-dev patch clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
+    libx11-dev libxext-dev libxtst-dev libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
     libjpeg-dev libpng-dev libflac-dev libvorbis-dev zlib1g-dev
     fonts-liberation xvfb xauth
     libcli11-dev nlohmann-json3-dev libsoxr-dev libebur128-dev

@@ -246,6 +246,8 @@ function steps.presets (names)
             -- The caller's deadline: a host that hangs here never prints "loaded".
             say ("loading", name)
             local ok = plugin:load_preset (preset)
+            -- An LV2 plug-in takes the port values Ardour sets with the next cycle it runs.
+            if not ARDOUR.LuaAPI.wait_for_process_callback (4, 120000) then fail ("the engine stood still") end
             say ((bad and "refused-load " or "loaded ") .. tostring (ok), name)
             say_values (processor, name)
             say_state (plugin, name)

@@ -18,27 +18,7 @@ app=$2
 need_tools Xvfb xwininfo od awk perl
 [ -x "$app" ] || die "no standalone app at $app (build the format targets first)"
 
-# A display of our own, away from :0: a JUCE process with no DISPLAY set (any other test
-# running beside this one) connects to :0 by itself, and would lose its connection, and
-# its life, when this server goes. Xvfb refuses a number already taken, and otherwise
-# writes it to the descriptor once it listens.
-display=""
-first=$((100 + RANDOM % 800))
-for number in $(seq "$first" $((first + 49))); do
-    : >"$scratch/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    xvfb_settled() { [ -s "$scratch/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
-    wait_for 120 xvfb_settled
-    if [ -s "$scratch/display" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
-        children+=("$xvfb_pid")
-        display=":$number"
-        break
-    fi
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-done
-[ -n "$display" ] || die "Xvfb did not start on any of :$first to :$((first + 49)): $(cat "$scratch/xvfb.log")"
+start_xvfb
 DISPLAY=$display
 export DISPLAY
 

@@ -64,6 +64,32 @@ wait_for() {
     done
 }
 
+# start_xvfb: a display of our own in $display, its server's process ID in $xvfb_pid (and
+# among the children stopped on exit). Away from :0: a JUCE process with no DISPLAY set
+# (any other test running beside this one) connects to :0 by itself, and would lose its
+# connection, and its life, when this server goes. Xvfb refuses a number already taken,
+# and otherwise writes it to the descriptor once it listens.
+start_xvfb() {
+    local first number
+    display=""
+    first=$((100 + RANDOM % 800))
+    for number in $(seq "$first" $((first + 49))); do
+        : >"$scratch/display"
+        Xvfb ":$number" -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        wait_for 120 xvfb_settled
+        if [ -s "$scratch/display" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+            children+=("$xvfb_pid")
+            display=":$number"
+            return 0
+        fi
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    done
+    die "Xvfb did not start on any of :$first to :$((first + 49)): $(cat "$scratch/xvfb.log")"
+}
+xvfb_settled() { [ -s "$scratch/display" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; }
+
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vornelle-format-test.XXXXXX")
 children=()
 
