@@ -153,8 +153,9 @@ cat "$scratch/presets.out"
 # Ardour's values are its own scale: VST3 controls are normalized (0..1), as the
 # controller reads them back; vornelle-host says which normalized value each sound's
 # setting has. LV2 controls are the parameters' control ports, in the parameters' own
-# units, as the preset file gives them; the state the plug-in saves after each load must
-# also be the preset's own.
+# units: the sound's values as vornelle-host lists them, a choice as its index, which
+# the VST3 build gives for its name; not the preset file's, which may be wrong itself.
+# The state the plug-in saves after each load must also be the preset's own.
 ids=(hp_res lp_res motion drive wide hp_freq lp_freq time gain mix type resonator)
 labels=("HP RES" "LP RES" "MOTION" "DRIVE" "WIDE" "HP FREQ" "LP FREQ" "TIME" "GAIN" "MIX" "TYPE" "LFO")
 mix_label="MIX" lp_label="LP FREQ"
@@ -172,12 +173,18 @@ fi
 
 # state_string TTL: the plug-in's state in an LV2 preset file.
 state_string() { sed -n 's/.*:StateString> "\(.*\)"$/\1/p' "$1"; }
-# port_values TTL: "LABEL VALUE" for each parameter port value in an LV2 preset file.
-port_values() {
-    local i value
+# plain_values: "LABEL VALUE" for each of the sound's $settings, in the parameters' units,
+# a choice (a name) as the index the VST3 build's "state value" gives it in $scratch/param.
+plain_values() {
+    local i setting value
     for i in "${!ids[@]}"; do
-        value=$(awk -v symbol="\"${ids[$i]}\"" '$1 == "lv2:symbol" && $2 == symbol { getline; print $2; exit }' "$1")
-        [ -n "$value" ] && echo "${labels[$i]} $value"
+        setting=$(printf '%s\n' "${settings[@]}" | grep "^${ids[$i]}=")
+        value=${setting#*=}
+        if ! perl -e 'exit ($ARGV[0] =~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/i ? 0 : 1)' -- "$value"; then
+            value=$(awk -v label="${labels[$i]} " -v text="text \"$value\"" \
+                        'index ($0, label) == 1 && index ($0, text) { print $NF }' "$scratch/param")
+        fi
+        echo "${labels[$i]} $value"
     done
 }
 factory_preset_file() { grep -l -F "rdfs:label \"$1\" ;" "$presets"/*.ttl | head -n 1; }
@@ -191,22 +198,24 @@ saved_state() {
 for sound in "${sounds[@]}"; do
     grep -Fxq "listed $sound" "$scratch/presets.out" || fail "Ardour does not list the preset \"$sound\""
     grep -Fxq "loaded true $sound" "$scratch/presets.out" || fail "Ardour did not load the preset \"$sound\""
-    if [ "$format" = lv2 ]; then
-        factory=$(state_string "$(factory_preset_file "$sound")")
-        [ -n "$factory" ] || die "no state in the factory preset \"$sound\""
-        [ "$(saved_state "$sound" presets)" = "$factory" ] \
-            || fail "after \"$sound\", the plug-in in Ardour saves a state other than the preset's"
-        port_values "$(factory_preset_file "$sound")" >"$scratch/expected"
-        [ "$(grep -c . "$scratch/expected")" = "${#ids[@]}" ] || die "the factory preset \"$sound\" lacks port values"
-    else
     mapfile -t settings < <("$host" presets --json | perl -MJSON::PP -e '
         my ($name) = @ARGV; local $/; my $list = decode_json (<STDIN>);
         for my $s (@$list) { next unless $s->{name} eq $name;
             print "$_=$s->{values}{$_}\n" for sort keys %{$s->{values}} }' "$sound")
     [ "${#settings[@]}" = "${#ids[@]}" ] || die "vornelle-host presets --json lists ${#settings[@]} values for \"$sound\""
-    "$host" param --plain "${settings[@]}" --bundle "$vst3_bundle" \
-        | perl -ne 'print "$1 $2\n" if /^(\S+(?: \S+)?)\s+0x[0-9A-F]+ normalized (\S+)/' >"$scratch/expected"
-    [ "$(grep -c . "$scratch/expected")" = "${#ids[@]}" ] || die "vornelle-host gave no normalized values for \"$sound\""
+    "$host" param --plain "${settings[@]}" --bundle "$vst3_bundle" >"$scratch/param" \
+        || die "vornelle-host param --plain failed for \"$sound\": $(tail -n 5 "$scratch/param")"
+    if [ "$format" = lv2 ]; then
+        factory=$(state_string "$(factory_preset_file "$sound")")
+        [ -n "$factory" ] || die "no state in the factory preset \"$sound\""
+        [ "$(saved_state "$sound" presets)" = "$factory" ] \
+            || fail "after \"$sound\", the plug-in in Ardour saves a state other than the preset's"
+        plain_values >"$scratch/expected"
+        [ "$(grep -cE ' -?[0-9.]+(e[-+]?[0-9]+)?$' "$scratch/expected")" = "${#ids[@]}" ] \
+            || die "no plain value for every control of \"$sound\": $(paste -sd '|' "$scratch/expected")"
+    else
+        perl -ne 'print "$1 $2\n" if /^(\S+(?: \S+)?)\s+0x[0-9A-F]+ normalized (\S+)/' "$scratch/param" >"$scratch/expected"
+        [ "$(grep -c . "$scratch/expected")" = "${#ids[@]}" ] || die "vornelle-host gave no normalized values for \"$sound\""
     fi
     values "$sound" presets >"$scratch/actual"
     while read -r line; do
@@ -237,6 +246,9 @@ kept_sound="Phone Line"
 echo "== \"$kept_sound\" with $mix_label at 0.75 saved, reopened and bounced"
 run_step keep "$kept_sound" "$mix_label=0.75" || die "Ardour could not keep the settings"
 run_step bounce "$scratch/out" "$lp_label" "${lp_ramp[@]}" || die "Ardour could not bounce"
+# Every control, once each: two empty lists would compare equal below.
+[ "$(values kept keep | sed 's/ [^ ]*$//' | paste -sd '|')" = "$expected_controls" ] \
+    || fail "after \"$kept_sound\" with $mix_label set, Ardour lists the values [$(values kept keep | paste -sd '|')], not one for each of $expected_controls"
 diff <(values kept keep) <(values reopened bounce) >/dev/null \
     || fail "the reopened session holds other values: $(diff <(values kept keep) <(values reopened bounce))"
 if [ "$format" = lv2 ]; then

@@ -11,13 +11,15 @@
 #   - switched off through its lv2:enabled port, it passes the input through untouched;
 #   - lv2file: the factory sounds are listed as presets and each renders as
 #     vornelle-host's --preset does, also with a control set on top of one (lv2file sets
-#     -p ports after loading -P); -n names the twelve controls by symbol;
+#     -p ports after loading -P), to another value or to the control's default; -n names
+#     the twelve controls by symbol;
 #   - GStreamer: our element is listed, with the twelve controls as properties;
 #   - ecasound, which gives every control port a value, 0 where none is given: with no
-#     values at all the plug-in is switched off and passes the input through; values
-#     outside a control's range are held to the range (the render equals the one with
-#     the nearest allowed values); NaN and infinite values still give finite samples
-#     within -1..1.
+#     values at all the plug-in is switched off and passes the input through; the ports
+#     it gives 0 are taken as 0; values outside a control's range are held to the range
+#     (the render equals the one with the nearest allowed values, with the band open so
+#     that it is not silence); a NaN value leaves the control as it was and an infinite
+#     one is held to the range's end.
 # The hosts find LV2 bundles only in a scratch folder (our bundle, our preset bundle and
 # Debian's bundles from /usr/lib/lv2, Calf among them), so nothing installed in ~/.lv2
 # or elsewhere interferes; HOME is a scratch folder too.
@@ -134,6 +136,11 @@ if ($command eq 'sine') {
     close $out or die "cannot write $raw: $!\n";
 } elsif ($command eq 'rate') {
     print ((wav ($ARGV[0]))[1], "\n");
+} elsif ($command eq 'zero') {
+    # Status 0 when every sample is exactly 0.
+    my @x = unpack ('f<*', samples ($ARGV[0]));
+    die "no samples\n" unless @x;
+    exit ((grep { $_ != 0 } @x) ? 1 : 0);
 } elsif ($command eq 'sane') {
     # Status 0 when every sample is a finite number within -1..1; else says which is not.
     my @x = unpack ('f<*', samples ($ARGV[0]));
@@ -145,7 +152,7 @@ if ($command eq 'sine') {
         exit 1;
     }
 } else {
-    die "usage: wav.pl sine OUT RATE SECONDS | raw IN.wav OUT.raw | rate IN.wav | sane IN.wav\n";
+    die "usage: wav.pl sine OUT RATE SECONDS | raw IN.wav OUT.raw | rate IN.wav | sane IN.wav | zero IN.wav\n";
 }
 PERL
 rate_of() { perl "$scratch/wav.pl" rate "$1"; }
@@ -300,13 +307,26 @@ reference() {
 }
 
 n=0
-# as_reference WHAT IN REF [OPTIONS] [SYMBOL=VALUE...]: our plug-in in the host, run over
-# IN with those options and values (as for run_in_host), writes the samples REF holds, and
-# they are finite and within -1..1. Sets $out to the host's output.
+# as_reference WHAT IN REF [--closed] [OPTIONS] [SYMBOL=VALUE...]: our plug-in in the host,
+# run over IN with those options and values (as for run_in_host), writes the samples REF
+# holds, and they are finite and within -1..1. REF must be audible: silence equals silence
+# whatever the settings did. Only with --closed, for settings that close the band (LP FREQ
+# at or below 200 Hz, HP FREQ at or above 21999 Hz), must REF be digital silence instead.
+# Sets $out to the host's output.
 as_reference() {
-    local what=$1 in=$2 ref=$3 options=() diff sane
+    local what=$1 in=$2 ref=$3 options=() diff sane closed=0
     shift 3
+    [ "${1:-}" = --closed ] && { closed=1; shift; }
     while [ $# -gt 0 ] && [[ "$1" = --* ]]; do options+=("$1" "$2"); shift 2; done
+    if [ "$closed" = 1 ]; then
+        if ! perl "$scratch/wav.pl" zero "$ref"; then
+            fail "$what: vornelle-host's render is not digital silence, though these settings close the band"
+            return 1
+        fi
+    elif ! audible "$ref"; then
+        fail "$what: vornelle-host's render is silent ($(level "$ref") dBFS), so comparing with it proves nothing"
+        return 1
+    fi
     n=$((n + 1))
     out="$scratch/out/lv2-$n.wav"
     if ! run_in_host "${options[@]}" "$uri" "$in" "$out" "$@"; then
@@ -484,49 +504,73 @@ case "$host" in
                 && phone_line=$out
         done
         matches "the preset \"Phone Line\" on the sine" "$scratch/sine.wav" --preset "Phone Line"
-        # lv2file sets the -p ports after loading the preset (so Calf Filter takes them above).
-        before=$failures
-        matches "the preset \"Phone Line\" with mix=0.5" "$scratch/demo.wav" --preset "Phone Line" mix=0.5
-        if [ "$failures" != "$before" ] && [ -n "$phone_line" ] && same_samples "$out" "$phone_line" >/dev/null; then
-            echo "(with mix=0.5 the output is the preset's own: the port value set after the preset was lost)" >&2
-        fi
+        # lv2file sets the -p ports after loading the preset (so Calf Filter takes them
+        # above). Also to the control's default (HP FREQ 0, off; the preset has 600 Hz):
+        # a value equal to the one the port started with is still a value set.
+        for on_top in mix=0.5 hp_freq=0; do
+            before=$failures
+            matches "the preset \"Phone Line\" with $on_top" "$scratch/demo.wav" --preset "Phone Line" "$on_top"
+            if [ "$failures" != "$before" ] && [ -n "$phone_line" ] && same_samples "$out" "$phone_line" >/dev/null; then
+                echo "(with $on_top the output is the preset's own: the port value set after the preset was lost)" >&2
+            fi
+        done
         ;;
     ecasound)
         # With no values, every port is 0, lv2:enabled too: the plug-in is switched off,
         # and a switched-off effect passes its input through.
         as_reference "no values (switched off)" "$scratch/demo.wav" "$scratch/demo.wav" --values ""
         # Switched on and every later port 0, as a user who sets only the first ports
-        # gets: LP FREQ 0 is below its range and holds at 200 Hz. MIX 0 leaves only the
-        # dry path, so the rest is checked with MIX and the filters' other ends below.
-        values=$(ecasound_values --prefix "$uri" enabled=1) || die "no list of values for ecasound"
-        reference "$scratch/out/ref-zeros.wav" "$scratch/demo.wav" \
-            hp_res=0 lp_res=0 motion=0 drive=0 wide=0 hp_freq=0 lp_freq=200 time=0 gain=0 mix=0 type=0 resonator=0
-        as_reference "every port 0 but enabled ($values)" "$scratch/demo.wav" "$scratch/out/ref-zeros.wav" --values "$values"
-        reference "$scratch/out/ref-zeros-wet.wav" "$scratch/demo.wav" lp_freq=200 mix=1
-        as_reference "every port 0 but enabled and MIX 1" "$scratch/demo.wav" "$scratch/out/ref-zeros-wet.wav" \
-            --values "$(ecasound_values --prefix "$uri" enabled=1 mix=1)"
-        # Past both ends of every range, each held at the nearest end. MOTION is among
-        # them, so these run at the LFO cases' block length.
+        # gets; all but LP FREQ, which at 0 is held at 200 Hz, where the band closes to
+        # silence whatever the other ports say. At 2 kHz the band is open: MIX 0 leaves
+        # the dry signal and MIX 1 the filtered one, so the two renders differ by MIX
+        # alone, and the ports ecasound gives 0 after the list must be taken as 0.
+        zeros=(hp_res=0 lp_res=0 motion=0 drive=0 wide=0 hp_freq=0 lp_freq=2000 time=0 gain=0 type=0 resonator=0)
+        reference "$scratch/out/ref-zeros.wav" "$scratch/demo.wav" "${zeros[@]}" mix=0
+        reference "$scratch/out/ref-zeros-wet.wav" "$scratch/demo.wav" "${zeros[@]}" mix=1
+        ! same_samples "$scratch/out/ref-zeros.wav" "$scratch/out/ref-zeros-wet.wav" >/dev/null \
+            || fail "vornelle-host renders MIX 0 as MIX 1 with LP FREQ at 2 kHz, so the cases of MIX below prove nothing"
+        values=$(ecasound_values --prefix "$uri" enabled=1 lp_freq=2000) || die "no list of values for ecasound"
+        as_reference "every port 0 but enabled and LP FREQ 2 kHz ($values)" "$scratch/demo.wav" "$scratch/out/ref-zeros.wav" \
+            --values "$values"
+        as_reference "every port 0 but enabled, LP FREQ 2 kHz and MIX 1" "$scratch/demo.wav" "$scratch/out/ref-zeros-wet.wav" \
+            --values "$(ecasound_values --prefix "$uri" enabled=1 lp_freq=2000 mix=1)"
+        as_reference "every port 0 but enabled, LP FREQ 2 kHz and MIX -4 (held at 0)" "$scratch/demo.wav" \
+            "$scratch/out/ref-zeros.wav" --values "$(ecasound_values --prefix "$uri" enabled=1 lp_freq=2000 mix=-4)"
+        # Past the ends of the ranges, each value held at the nearest end. The band stays
+        # open, or the renders would be silence whatever was held: HP FREQ and LP FREQ
+        # are in range above; below, the cutoffs past their open ends switch both filters
+        # off, so the resonances there go unheard. MOTION is among them, so these run at
+        # the LFO cases' block length.
         reference "$scratch/out/ref-above.wav" "$scratch/demo.wav" --block "$motion_block" \
-            hp_res=1 lp_res=1 motion=1 drive=1 wide=1 hp_freq=22000 lp_freq=22000 time=1 gain=18 mix=1 type=6 resonator=4
-        as_reference "every control above its range" "$scratch/demo.wav" "$scratch/out/ref-above.wav" \
-            --block "$motion_block" enabled=1 hp_res=3 lp_res=2 motion=5 drive=7 wide=1.5 hp_freq=90000 lp_freq=100000 time=8 gain=60 mix=4 \
-            type=12 resonator=9
+            hp_res=1 lp_res=1 motion=1 drive=1 wide=1 hp_freq=150 lp_freq=5000 time=1 gain=18 mix=1 type=6 resonator=4
+        as_reference "every control but the cutoffs above its range" "$scratch/demo.wav" "$scratch/out/ref-above.wav" \
+            --block "$motion_block" enabled=1 hp_res=3 lp_res=2 motion=5 drive=7 wide=1.5 hp_freq=150 lp_freq=5000 time=8 \
+            gain=60 mix=4 type=12 resonator=9
         reference "$scratch/out/ref-below.wav" "$scratch/demo.wav" --block "$motion_block" \
-            hp_res=0 lp_res=0 motion=-1 drive=0 wide=0 hp_freq=0 lp_freq=200 time=-1 gain=-18 mix=0.5 type=0 resonator=0
-        as_reference "every control below its range (MIX 0.5)" "$scratch/demo.wav" "$scratch/out/ref-below.wav" \
-            --block "$motion_block" enabled=1 hp_res=-3 lp_res=-2 motion=-5 drive=-7 wide=-1.5 hp_freq=-500 lp_freq=-100 time=-8 gain=-60 \
-            mix=0.5 type=-4 resonator=-9
-        # Values that are no numbers at all: no range to hold them in, but the chain
-        # absorbs them; what comes out must still be finite samples within -1..1.
-        n=$((n + 1))
-        out="$scratch/out/lv2-$n.wav"
-        if run_in_host "$uri" "$scratch/demo.wav" "$out" enabled=1 drive=nan lp_freq=inf hp_freq=-inf gain=inf \
-               lp_res=nan hp_res=inf motion=-inf time=nan wide=nan mix=nan type=nan resonator=inf; then
-            sane=$(perl "$scratch/wav.pl" sane "$out" 2>&1) || fail "NaN and infinite control values: $host's output: $sane"
-        else
-            fail "NaN and infinite control values: $run_error"
-        fi
+            hp_res=0 lp_res=0 motion=-1 drive=0 wide=0 hp_freq=0 lp_freq=22000 time=-1 gain=-18 mix=0.5 type=0 resonator=0
+        as_reference "every control below its range (MIX 0.5), LP FREQ above it" "$scratch/demo.wav" \
+            "$scratch/out/ref-below.wav" --block "$motion_block" enabled=1 hp_res=-3 lp_res=-2 motion=-5 drive=-7 wide=-1.5 \
+            hp_freq=-500 lp_freq=100000 time=-8 gain=-60 mix=0.5 type=-4 resonator=-9
+        # The other two ends close the band: LP FREQ below its range and HP FREQ above
+        # it, held at 200 Hz and 22 kHz, must give the digital silence those ends give.
+        # Each alone, since either would silence the other; silence shows only that the
+        # value did not reach the filters mangled (say as a NaN from the skewed cutoff
+        # range), not which closing value was held.
+        reference "$scratch/out/ref-lp-bottom.wav" "$scratch/demo.wav" lp_freq=200
+        as_reference "LP FREQ -100 (held at 200 Hz, the band closed)" "$scratch/demo.wav" "$scratch/out/ref-lp-bottom.wav" \
+            --closed enabled=1 lp_freq=-100
+        reference "$scratch/out/ref-hp-top.wav" "$scratch/demo.wav" hp_freq=22000
+        as_reference "HP FREQ 90000 (held at 22 kHz, the band closed)" "$scratch/demo.wav" "$scratch/out/ref-hp-top.wav" \
+            --closed enabled=1 hp_freq=90000
+        # Values that are no numbers at all: a NaN leaves the control at the value it had
+        # (its default here, as the first value the plug-in sees), an infinity is held at
+        # the end of the range it points to. The band stays open, so the render must be
+        # audible as well as equal to vornelle-host's with those values.
+        reference "$scratch/out/ref-nan.wav" "$scratch/demo.wav" --block "$motion_block" \
+            drive=0 lp_freq=22000 hp_freq=0 gain=18 lp_res=0 hp_res=1 motion=-1 time=0 wide=0 mix=1 type=0 resonator=4
+        as_reference "NaN and infinite control values" "$scratch/demo.wav" "$scratch/out/ref-nan.wav" \
+            --block "$motion_block" enabled=1 drive=nan lp_freq=inf hp_freq=-inf gain=inf lp_res=nan hp_res=inf \
+            motion=-inf time=nan wide=nan mix=nan type=nan resonator=inf
         ;;
 esac
 

@@ -9,8 +9,9 @@
 // host (its automation lanes, its saved session, its generic controls) only through the
 // UI's write_function. These tests check that a turned knob gets there, that the plug-in
 // keeps the value once the host passes it back through the port, that nothing the user
-// left alone is written with another value, and that a value the host sets (automation)
-// moves the knob without the UI writing an older value back over it.
+// left alone is written with another value, that the window opens showing the values the
+// host's ports hold, and that a value the host sets (automation) moves the knob without
+// the UI writing anything back to that port.
 //
 // Run it through lv2_ui_test.sh, which gives it a display of its own.
 
@@ -116,6 +117,9 @@ double knobProportionFor (const std::string& symbol, double value, double minimu
 // pixels, lands within a hundredth of that, and a step of the linear knobs (1 % of the
 // range) is more than twice as far.
 constexpr double knobTolerance = 0.004;
+
+// Controls the host's ports hold from before the first block, away from their defaults.
+const std::pair<const char*, float> startingValues[] = { { "drive", 0.6f }, { "lp_freq", 3000.0f } };
 
 // ---------------------------------------------------------------------------------------
 // Host services.
@@ -477,6 +481,11 @@ protected:
         for (const auto& place : knobPlaces)
             ASSERT_EQ (controlInputs.count (place.symbol), 1u) << "no control input port " << place.symbol;
 
+        // The host starts some controls away from their defaults, as a reopened session
+        // does: the window must show what the ports hold, not the processor's defaults.
+        for (const auto& [symbol, value] : startingValues)
+            controls[control (symbol).index] = value;
+
         lilv_instance_activate (instance);
         activated = true;
         audioThread = std::make_unique<AudioThread> ([this] { runPlugin(); });
@@ -820,10 +829,14 @@ protected:
         ASSERT_TRUE (idleUntil ([&] { return isViewable (pluginWindow); }))
             << "the plug-in's window never became viewable inside the host's window";
 
+        // Checked as it is shown: a resize may still come after the window is mapped.
         XWindowAttributes attributes {};
-        XGetWindowAttributes (display, pluginWindow, &attributes);
-        const auto scale = attributes.width / (double) editorWidth;
-        ASSERT_NEAR (attributes.height, editorHeight * scale, 2.0)
+        const auto editorShaped = [&]
+        {
+            return XGetWindowAttributes (display, pluginWindow, &attributes) != 0 && attributes.width > 0
+                && std::abs (attributes.height - editorHeight * attributes.width / (double) editorWidth) <= 2.0;
+        };
+        ASSERT_TRUE (idleUntil (editorShaped))
             << "the plug-in's window is " << attributes.width << " x " << attributes.height
             << "; the knob positions this test uses are for a " << editorWidth << " x " << editorHeight << " window";
 
@@ -1079,18 +1092,30 @@ protected:
             << "the plug-in's saved state holds another " << symbol << " than its port";
     }
 
-    // After the knob has shown a change, a few more turns of the UI timer: by then the UI
-    // has written all it will of it (it writes what changed since the last turn, at the
-    // end of each), and the state just saved has flushed the parameters into the tree
-    // its timer would otherwise flush later.
-    void idleAFewTimes()
+    // After the knob has shown a change, more turns of the UI timer, each after a block
+    // of the host's, as a host runs on: by then the UI has written all it will of the
+    // change (it writes what changed since the last turn, at the end of each), and the
+    // state just saved has flushed the parameters into the tree its timer would otherwise
+    // flush later. Counted, not timed: at least quietTurns turns, and on until the X
+    // server's clock has moved on by quietMilliseconds, so that the toolkit's timers, which
+    // fire on the message loop these turns run, have come due more than once.
+    static constexpr int quietTurns = 20;
+    static constexpr Time quietMilliseconds = 500;
+    void idleAWhile()
     {
-        for (int i = 0; i < 10 && ! uiClosed; ++i)
+        const auto start = serverTime();
+        ASSERT_TRUE (start.has_value()) << "the X server did not answer within " << deadline.count() << " s";
+        int turns = 0;
+        std::optional<Time> now;
+        const bool quietLongEnough = idleUntil ([&]
         {
-            idleOnce();
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-        EXPECT_FALSE (uiClosed) << "the UI's idle callback asked the host to close it";
+            runBlock();
+            now = serverTime();
+            return ++turns >= quietTurns && now && *now - *start >= quietMilliseconds;
+        });
+        ASSERT_TRUE (quietLongEnough) << "after " << turns << " turns the X server's clock had moved "
+                                      << (now ? describe ((double) (*now - *start)) : std::string ("nowhere"))
+                                      << " ms, not " << quietMilliseconds << " (or the UI asked to close)";
     }
 
     // The user turns the knob; the host takes what the UI wrote into its port and runs a
@@ -1112,7 +1137,7 @@ protected:
             << "once the host passed " << symbol << " = " << describe (written) << " back through its port, the knob moved away:"
             << knobReport();
         ASSERT_NO_FATAL_FAILURE (expectSavedValue (symbol, written));
-        idleAFewTimes();
+        ASSERT_NO_FATAL_FAILURE (idleAWhile());
         EXPECT_FALSE (wroteOtherThan (port, written, taken))
             << "after the host took " << symbol << " = " << describe (written)
             << " into its port and ran a block, the UI wrote another value:" << writeReport (taken);
@@ -1153,10 +1178,17 @@ protected:
 // The window opens showing what the host's ports hold, and asks the host for its size.
 TEST_F (Lv2UiHost, TheWindowShowsThePortsValues)
 {
-    // SetUp has waited for every knob to show its port's default.
+    // SetUp has waited for every knob to show its port's value; some start away from
+    // their defaults, so the knobs show the host's values, not the processor's own.
+    for (const auto& [symbol, value] : startingValues)
+    {
+        ASSERT_FALSE (sameValue (control (symbol).index, value, control (symbol).defaultValue))
+            << symbol << " starts at its default, so its knob proves nothing";
+        expectSavedValue (symbol, value);
+    }
     ASSERT_FALSE (requestedSizes.empty()) << "the UI never asked the host (ui:resize) for a size";
     EXPECT_EQ (requestedSizes.back(), std::make_pair (editorWidth, editorHeight));
-    idleAFewTimes();
+    ASSERT_NO_FATAL_FAILURE (idleAWhile());
     expectNoStrayWrites ({});
 }
 
@@ -1218,7 +1250,7 @@ TEST_F (Lv2UiHost, AKnobTurnedByTheWheelReachesTheHostsPort)
     runBlock();
     uiDescriptor->port_event (ui, port, sizeof (float), 0, &controls[port]);
     expectSavedValue (symbol, last);
-    idleAFewTimes();
+    ASSERT_NO_FATAL_FAILURE (idleAWhile());
     EXPECT_TRUE (knobShows (symbol, last)) << knobReport();
     EXPECT_FALSE (wroteOtherThan (port, last, taken))
         << "after the host took " << symbol << " = " << describe (last) << ", the UI wrote another value:" << writeReport (taken);
@@ -1236,9 +1268,11 @@ TEST_F (Lv2UiHost, AHostChangeMovesTheKnobAndIsNotWrittenBack)
     ASSERT_TRUE (idleUntil ([&] { return knobShows (symbol, 0.75f); }))
         << "the knob " << symbol << " did not follow the host's 0.75 within " << deadline.count() << " s:" << knobReport();
     expectSavedValue (symbol, 0.75f);
-    idleAFewTimes();
-    EXPECT_FALSE (wroteOtherThan (port, 0.75f, from))
-        << "the UI wrote " << symbol << " back with another value than the host set:" << writeReport (from);
+    ASSERT_NO_FATAL_FAILURE (idleAWhile());
+    // Not even the host's own value: an echo arrives late, and by then the host's
+    // automation may have moved on, so it would write an older value over the host's.
+    EXPECT_FALSE (lastWriteTo (port, from).has_value())
+        << "the UI wrote " << symbol << " after the host set it:" << writeReport (from);
     for (const auto& place : knobPlaces)
         EXPECT_TRUE (knobShows (place.symbol, controls[control (place.symbol).index]))
             << place.symbol << " does not show its port's value:" << knobReport();
@@ -1278,7 +1312,7 @@ TEST_F (Lv2UiHost, ARestoredStateReachesTheHostsPorts)
     runBlock();
     expectSavedValue ("drive", 0.6f);
     expectSavedValue ("gain", -6.0f);
-    idleAFewTimes();
+    ASSERT_NO_FATAL_FAILURE (idleAWhile());
     EXPECT_FALSE (wroteOtherThan (control ("drive").index, 0.6f, taken)) << writeReport (taken);
     EXPECT_FALSE (wroteOtherThan (control ("gain").index, -6.0f, taken)) << writeReport (taken);
     for (const auto& place : knobPlaces)
@@ -1302,9 +1336,10 @@ TEST_F (Lv2UiHost, AHostChangeAfterTheUserTurnedTheKnobIsNotUndone)
     ASSERT_TRUE (idleUntil ([&] { return knobShows (symbol, 0.8f); }))
         << "the knob " << symbol << " did not follow the host's 0.8 within " << deadline.count() << " s:" << knobReport();
     expectSavedValue (symbol, 0.8f);
-    idleAFewTimes();
-    EXPECT_FALSE (wroteOtherThan (port, 0.8f, from))
-        << "the UI wrote " << symbol << " back with another value than the host set:" << writeReport (from);
+    ASSERT_NO_FATAL_FAILURE (idleAWhile());
+    // Nothing at all, as above.
+    EXPECT_FALSE (lastWriteTo (port, from).has_value())
+        << "the UI wrote " << symbol << " after the host set it:" << writeReport (from);
     expectNoStrayWrites ({ symbol });
 }
 } // namespace
