@@ -319,6 +319,9 @@ public:
             lilv_instance_run (instance, 0);
         for (const auto& [index, value] : changes)
             controls[index] = value;
+        // A block of no frames takes the settings before the audio starts, as the VST3
+        // host sets its parameters before processing: timings then hold the audio alone.
+        lilv_instance_run (instance, 0);
     }
 
     ~Session()
