@@ -26,13 +26,7 @@ double Lv2Bench::nsPerFrame(const BlockParameters& p, const std::vector<float>& 
     for (const auto& [id, value] : settingTexts(p))
         request.settings.push_back({ id, std::stof(value) });
 
-    double best = 1e30;
-    for (int r = 0; r < repetitions; ++r) {
-        double seconds = 0.0;
-        bundle->render(request, &seconds);
-        best = std::min(best, seconds);
-    }
-    return best * 1e9 / frames;
+    return bundle->bestRunSeconds(request, repetitions) * 1e9 / frames;
 }
 
 } // namespace vornelle::bench

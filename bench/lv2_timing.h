@@ -21,8 +21,9 @@ public:
     Lv2Bench(const std::string& bundlePath, const std::string& pluginUri);
     ~Lv2Bench();
 
-    // Best of `repetitions` renders of the input at 48 kHz in blocks of blockSize: ns per
-    // stereo frame of run() calls alone.
+    // Best of `repetitions` renders of the input through one instance at 48 kHz in blocks
+    // of blockSize, as the VST3 module's figure is taken: ns per stereo frame of run()
+    // calls alone.
     double nsPerFrame(const BlockParameters& p, const std::vector<float>& left, const std::vector<float>& right,
                       int blockSize, int repetitions);
 

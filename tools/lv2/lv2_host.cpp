@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -536,6 +537,19 @@ juce::AudioBuffer<float> Lv2Bundle::render (const Lv2RenderRequest& request, dou
 {
     Session session (*world, parameters(), request);
     return session.run (request.input, runSeconds);
+}
+
+double Lv2Bundle::bestRunSeconds (const Lv2RenderRequest& request, int repetitions) const
+{
+    Session session (*world, parameters(), request);
+    double best = std::numeric_limits<double>::infinity();
+    for (int r = 0; r < repetitions; ++r)
+    {
+        double seconds = 0;
+        session.run (request.input, &seconds);
+        best = std::min (best, seconds);
+    }
+    return best;
 }
 
 std::vector<char> Lv2Bundle::savedState (const Lv2RenderRequest& request) const

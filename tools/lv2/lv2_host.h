@@ -73,6 +73,10 @@ public:
     // runSeconds, when given, receives the time spent in the plug-in's run() calls alone.
     juce::AudioBuffer<float> render (const Lv2RenderRequest&, double* runSeconds = nullptr) const;
 
+    // Renders the request's input `repetitions` times through one instance and returns
+    // the shortest time its run() calls took for one pass (the benchmark's figure).
+    double bestRunSeconds (const Lv2RenderRequest&, int repetitions) const;
+
     // Renders the request, then asks the instance for its state: the block the plug-in
     // keeps under "<plugin URI>:StateString", as its own setStateInformation reads it.
     std::vector<char> savedState (const Lv2RenderRequest&) const;
