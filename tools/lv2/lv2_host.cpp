@@ -24,7 +24,7 @@
 #include <chrono>
 #include <limits>
 #include <optional>
-#include <set>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -259,16 +259,17 @@ public:
         if (request.blockSize < 1)
             throw Lv2Error ("the block size must be at least 1");
 
+        for (const auto& p : declared)
+            parameterPorts.emplace (p.symbol, p.portIndex);
+
         // Settings name parameter ports; anything else is a caller's bug.
         for (const auto& setting : request.settings)
         {
-            const auto port = std::find_if (declared.begin(), declared.end(), [&] (const auto& p) { return p.symbol == setting.symbol; });
-            if (port == declared.end())
+            const auto port = parameterPorts.find (setting.symbol);
+            if (port == parameterPorts.end())
                 throw Lv2Error ("no parameter port " + setting.symbol);
-            changes.emplace_back (port->portIndex, setting.value);
+            changes.emplace_back (port->second, setting.value);
         }
-        for (const auto& p : declared)
-            parameterPorts.insert (p.symbol);
 
         maxBlock = nominalBlock = (int32_t) request.blockSize;
         rate = (float) request.sampleRate;
@@ -420,30 +421,24 @@ public:
     UridTable urids;
 
 private:
-    uint32_t portIndex (const char* symbol) const
-    {
-        const Node symbolNode (lilv_new_string (world.world, symbol));
-        const auto* port = lilv_plugin_get_port_by_symbol (world.plugin, symbolNode);
-        return port != nullptr ? lilv_port_get_index (world.plugin, port) : UINT32_MAX;
-    }
-
     static void setPortValue (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
     {
         auto& session = *static_cast<Session*> (self);
-        if (session.parameterPorts.count (symbol) == 0 || size != sizeof (float)
-            || type != session.urids.map (LV2_ATOM__Float))
+        const auto port = session.parameterPorts.find (symbol);
+        if (port == session.parameterPorts.end() || size != sizeof (float) || type != session.urids.map (LV2_ATOM__Float))
             return;
-        std::memcpy (&session.controls[session.portIndex (symbol)], value, sizeof (float));
+        std::memcpy (&session.controls[port->second], value, sizeof (float));
     }
 
     static const void* portValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
     {
         auto& session = *static_cast<Session*> (self);
-        if (session.parameterPorts.count (symbol) == 0)
+        const auto port = session.parameterPorts.find (symbol);
+        if (port == session.parameterPorts.end())
             return nullptr;
         *size = sizeof (float);
         *type = session.urids.map (LV2_ATOM__Float);
-        return &session.controls[session.portIndex (symbol)];
+        return &session.controls[port->second];
     }
 
     void connectPorts (bool enabled)
@@ -517,7 +512,7 @@ private:
     const World& world;
     const int blockSize;
     std::vector<std::pair<uint32_t, float>> changes;   // port index, value
-    std::set<std::string> parameterPorts;
+    std::map<std::string, uint32_t> parameterPorts;   // symbol -> port index
 
     // Options and features live as long as the instance.
     int32_t maxBlock = 0, minBlock = 1, nominalBlock = 0;   // the last block may be shorter
@@ -533,10 +528,10 @@ private:
     LilvInstance* instance = nullptr;
 };
 
-juce::AudioBuffer<float> Lv2Bundle::render (const Lv2RenderRequest& request, double* runSeconds) const
+juce::AudioBuffer<float> Lv2Bundle::render (const Lv2RenderRequest& request) const
 {
     Session session (*world, parameters(), request);
-    return session.run (request.input, runSeconds);
+    return session.run (request.input);
 }
 
 double Lv2Bundle::bestRunSeconds (const Lv2RenderRequest& request, int repetitions) const

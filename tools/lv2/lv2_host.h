@@ -70,8 +70,7 @@ public:
     // Instantiates with urid:map/unmap, options and boundedBlockLength, connects every
     // port, renders, and frees the instance again. Throws Lv2Error if the plug-in
     // refuses to instantiate, a setting names no parameter port or the preset is unknown.
-    // runSeconds, when given, receives the time spent in the plug-in's run() calls alone.
-    juce::AudioBuffer<float> render (const Lv2RenderRequest&, double* runSeconds = nullptr) const;
+    juce::AudioBuffer<float> render (const Lv2RenderRequest&) const;
 
     // Renders the request's input `repetitions` times through one instance and returns
     // the shortest time its run() calls took for one pass (the benchmark's figure).
