@@ -24,6 +24,11 @@ rm -f "$findings"/*.status
 # target:seed folder
 targets=(vornelle-fuzz-state:state vornelle-fuzz-module-state:state vornelle-fuzz-preset-file:preset
          vornelle-fuzz-audio-file:audio)
+# A reader that sizes a buffer from a length its header claims passes unseen on a machine
+# with memory to spare (the allocation is never touched), and crashes a user's tool under
+# an address-space limit: the audio target may allocate far less than the machine has,
+# and far more than any file of a fuzzed size needs.
+declare -A extra_options=([vornelle-fuzz-audio-file]=-malloc_limit_mb=512)
 cmake --build --preset asan --target "${targets[@]%%:*}"
 
 # One target: its own copy of the seeds, its log and its exit status in $findings.
@@ -32,6 +37,7 @@ fuzz_target() {
     corpus=$(mktemp -d)
     cp fuzz/corpus/"${1#*:}"/* "$corpus"/
     "$build/fuzz/$target" "$corpus" "${seed_option[@]}" -runs="$runs" -timeout=10 -rss_limit_mb=4096 \
+        ${extra_options[$target]:-} \
         -artifact_prefix="$findings/$target-" -print_final_stats=1 > "$findings/$target.log" 2>&1 || status=$?
     rm -rf "$corpus"
     echo "$status" > "$findings/$target.status"
