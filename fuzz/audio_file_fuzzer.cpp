@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,23 @@ namespace
 {
     std::fprintf (stderr, "audio file fuzzer: %s\n", what);
     std::abort();
+}
+
+// The most sample frames a file of this many bytes can hold, from what each format is
+// rather than from the reader's code, so a reader that sizes its buffer from a looser
+// rule is caught: uncompressed frames take their full width; a FLAC frame is at least
+// 10 bytes and holds at most 65535 samples per channel; a Vorbis packet is at least a
+// byte and adds at most 4096 samples (half its longest block).
+double mostFramesIn (const vhost::AudioFileData& read, size_t bytes)
+{
+    constexpr double flacLeastFrameBytes = 10, flacMostFrameSamples = 65535, vorbisMostPacketSamples = 4096;
+    if (read.formatName == "FLAC file")
+        return (double) (bytes / (size_t) flacLeastFrameBytes) * flacMostFrameSamples;
+    if (read.formatName == "Ogg-Vorbis file")
+        return (double) bytes * vorbisMostPacketSamples;
+    if (read.formatName == "WAV file" || read.formatName == "AIFF file")
+        return (double) (bytes / (size_t) (read.samples.getNumChannels() * std::max (1, read.bitsPerSample / 8)));
+    fail (("read as a format render does not name: " + read.formatName).c_str());
 }
 
 // One scratch folder for the process; libFuzzer exits without unwinding, so it is made
@@ -67,9 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
         const auto read = vhost::readAudioFile (path);
         if (read.samples.getNumChannels() <= 0 || ! (read.sampleRate > 0))
             fail ("a file with no channels or no rate was read as audio");
-        // Compressed formats may hold many frames per byte (FLAC up to 65535 per 10), but
-        // never more than the reader's own limit on what the header may claim.
-        if ((double) read.samples.getNumSamples() > (double) fileSize / 10.0 * 65535.0 * 4.0 + 4096.0)
+        if ((double) read.samples.getNumSamples() > mostFramesIn (read, fileSize))
             fail ("more samples were read than the file's bytes can hold");
         // Resampled as `render --rate 48000` would, where that is quick enough to repeat
         // thousands of times: a long file, or a short one at a rate so low that it becomes

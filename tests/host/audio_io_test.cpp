@@ -131,6 +131,22 @@ void putLittleEndian (std::vector<char>& bytes, size_t at, std::uint64_t value, 
         bytes[at + (size_t) i] = (char) ((value >> (8 * i)) & 0xff);
 }
 
+std::uint32_t bigEndianAt (const std::vector<char>& bytes, size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = value << 8 | (unsigned char) bytes[at + (size_t) i];
+    return value;
+}
+
+std::uint32_t littleEndianAt (const std::vector<char>& bytes, size_t at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | (unsigned char) bytes[at + (size_t) i];
+    return value;
+}
+
 // An Ogg page's checksum (CRC-32, polynomial 0x04c11db7, MSB first, over the page with
 // the checksum field zeroed): libogg skips a page whose checksum does not match.
 void resealOggPage (std::vector<char>& bytes, size_t page)
@@ -156,27 +172,55 @@ constexpr std::uint32_t hugeLength = 0x7FFFFFF0;
 TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
 {
     using namespace lying;
-    // Vorbis is decoded with libvorbisfile, which does not believe a last granule position
-    // past the packets it belongs to: that file still reads at about its real length.
-    struct Case { const char* extension; bool lossless; std::function<void (std::vector<char>&)> lie; bool refused = true; };
+    enum class Outcome
+    {
+        refused,
+        // Vorbis is decoded with libvorbisfile, which does not believe a last granule position
+        // past the packets it belongs to: that file still reads at about its real length.
+        readsItsRealLength,
+        // FLAC's bound is coarse (a 10-byte frame may hold 65535 samples), so a claim of
+        // twice the real length is within it: the frames that exist, then silence to the claim.
+        readsTheClaimPaddedWithSilence
+    };
+    struct Case
+    {
+        const char* extension;
+        bool lossless;
+        std::function<void (std::vector<char>&)> lie;
+        Outcome outcome = Outcome::refused;
+    };
+    // Beside the absurd lengths, files cut short (a copy or download that stopped half
+    // way): the header claims twice the samples that are left, which a bound only a
+    // little looser than the real one would let through.
     const Case cases[] = {
         { ".wav", true, [] (auto& b) { putLittleEndian (b, find (b, "data") + 4, hugeLength, 4); } },
+        { ".wav", true, [] (auto& b) {
+              const auto length = find (b, "data") + 4;
+              putLittleEndian (b, length, 2 * littleEndianAt (b, length), 4); } },
         // A channel count the buffer would be sized from (a fuzzing finding: 58369 crashed it).
         { ".wav", true, [] (auto& b) { putLittleEndian (b, find (b, "fmt ") + 10, 58369, 2); } },
         { ".aiff", true, [] (auto& b) {
               putBigEndian (b, find (b, "COMM") + 10, hugeLength);   // frames, after the channel count
               putBigEndian (b, find (b, "SSND") + 4, hugeLength); } },
+        { ".aiff", true, [] (auto& b) {
+              const auto frames = find (b, "COMM") + 10, length = find (b, "SSND") + 4;
+              putBigEndian (b, frames, 2 * bigEndianAt (b, frames));
+              // The chunk's length counts its 8 bytes of offset and block size too.
+              putBigEndian (b, length, 2 * bigEndianAt (b, length) - 8); } },
         { ".flac", true, [] (auto& b) {
               // STREAMINFO's 36-bit total: the low 4 bits of byte 21, then bytes 22..25.
               b[21] = (char) (b[21] & 0xf0);
               putBigEndian (b, 22, hugeLength); } },
+        { ".flac", true, [] (auto& b) {
+              b[21] = (char) (b[21] & 0xf0);
+              putBigEndian (b, 22, 2 * bigEndianAt (b, 22)); }, Outcome::readsTheClaimPaddedWithSilence },
         { ".ogg", false, [] (auto& b) {
               const auto page = find (b, "OggS", true);   // the last page's granule position
               auto resealed = b;
               resealOggPage (resealed, page);
               EXPECT_EQ (resealed, b) << "the checksum is not libogg's";
               putLittleEndian (b, page + 6, hugeLength, 8);
-              resealOggPage (b, page); }, false },
+              resealOggPage (b, page); }, Outcome::readsItsRealLength },
     };
     ScratchFolder folder;
     for (const auto& c : cases)
@@ -185,15 +229,29 @@ TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
         auto bytes = encoded (c.extension, c.lossless);
         const auto good = folder / (std::string ("good") + c.extension);
         std::ofstream (good, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
-        ASSERT_EQ (readAudioFile (good.string()).samples.getNumSamples(), 4410);
+        const auto goodSamples = readAudioFile (good.string()).samples;
+        ASSERT_EQ (goodSamples.getNumSamples(), 4410);
 
         c.lie (bytes);
         const auto damaged = folder / (std::string ("damaged") + c.extension);
         std::ofstream (damaged, std::ios::binary).write (bytes.data(), (std::streamsize) bytes.size());
-        if (! c.refused)
+        if (c.outcome != Outcome::refused)
         {
-            // One Vorbis block (at most 4096 frames) of slack for the end it no longer trims.
-            EXPECT_LE (readAudioFile (damaged.string()).samples.getNumSamples(), 4410 + 4096);
+            const auto read = readAudioFile (damaged.string()).samples;
+            ASSERT_GE (read.getNumSamples(), 4410);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 4410; ++i)
+                    ASSERT_EQ (read.getSample (ch, i), goodSamples.getSample (ch, i)) << ch << ":" << i;
+            const auto beyond = read.getNumSamples() - 4410;
+            if (c.outcome == Outcome::readsItsRealLength)
+            {
+                // One Vorbis block (at most 4096 frames) of slack for the end it no longer trims.
+                EXPECT_LE (beyond, 4096);
+                continue;
+            }
+            EXPECT_EQ (beyond, 4410);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (read.getMagnitude (ch, 4410, beyond), 0.0f) << "channel " << ch;
             continue;
         }
         try
