@@ -1,154 +1,29 @@
 // Real-time safety of processBlock: on the audio thread it allocates nothing, frees
 // nothing and takes no lock, whatever the settings, while other threads automate.
-// The allocator and the pthread locks are interposed in this binary and count the
-// calls made by the thread that is being watched.
+// The heap and the locks are watched on the audio thread (realtime_watch.h).
 #include <gtest/gtest.h>
 
 #include "plugin/processor.h"
+#include "realtime_watch.h"
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <functional>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <pthread.h>
+#include <semaphore.h>
+#include <shared_mutex>
 #include <thread>
-
-namespace watch
-{
-thread_local bool active = false;
-thread_local int allocations = 0;
-thread_local int frees = 0;
-thread_local int locks = 0;
-} // namespace watch
-
-// Sanitizer runtimes intercept the allocator and the locks themselves; interposing again
-// would fight them. There only operator new and delete are counted.
-#if ! defined (__SANITIZE_THREAD__) && ! defined (__SANITIZE_ADDRESS__)
- #define VORNELLE_COUNT_LIBC 1
-#else
- #define VORNELLE_COUNT_LIBC 0
-#endif
-
-// JUCE's HeapBlock (behind AudioBuffer and MemoryBlock) calls malloc, calloc, realloc and
-// free directly: those are counted where they are interposed, and operator new and
-// delete, which end in them, are counted there once.
-void* operator new (std::size_t size)
-{
-    if (! VORNELLE_COUNT_LIBC && watch::active)
-        ++watch::allocations;
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    if (! VORNELLE_COUNT_LIBC && watch::active)
-        ++watch::allocations;
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p) noexcept
-{
-    if (! VORNELLE_COUNT_LIBC && p != nullptr && watch::active)
-        ++watch::frees;
-    std::free (p);
-}
-void operator delete[] (void* p) noexcept { operator delete (p); }
-void operator delete (void* p, std::size_t) noexcept { operator delete (p); }
-void operator delete[] (void* p, std::size_t) noexcept { operator delete (p); }
-
-#if VORNELLE_COUNT_LIBC
-// glibc's own entry points, so that the interposed ones need no dlsym (which allocates).
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
-extern "C" void __libc_free (void*);
-
-extern "C"
-{
-void* malloc (std::size_t size)
-{
-    if (watch::active)
-        ++watch::allocations;
-    return __libc_malloc (size);
-}
-void* calloc (std::size_t count, std::size_t size)
-{
-    if (watch::active)
-        ++watch::allocations;
-    return __libc_calloc (count, size);
-}
-void* realloc (void* p, std::size_t size)
-{
-    if (watch::active)
-        ++watch::allocations;
-    return __libc_realloc (p, size);
-}
-void free (void* p)
-{
-    if (p != nullptr && watch::active)
-        ++watch::frees;
-    __libc_free (p);
-}
-}
-#endif
-
-#if VORNELLE_COUNT_LIBC
-namespace
-{
-template <typename Function>
-Function next (const char* name)
-{
-    return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
-}
-
-using MutexFunction = int (*) (pthread_mutex_t*);
-using RwFunction = int (*) (pthread_rwlock_t*);
-const MutexFunction realMutexLock = next<MutexFunction> ("pthread_mutex_lock");
-const MutexFunction realMutexTryLock = next<MutexFunction> ("pthread_mutex_trylock");
-const RwFunction realReadLock = next<RwFunction> ("pthread_rwlock_rdlock");
-const RwFunction realWriteLock = next<RwFunction> ("pthread_rwlock_wrlock");
-} // namespace
-
-extern "C"
-{
-int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    if (watch::active)
-        ++watch::locks;
-    return realMutexLock (m);
-}
-int pthread_mutex_trylock (pthread_mutex_t* m)
-{
-    if (watch::active)
-        ++watch::locks;
-    return realMutexTryLock (m);
-}
-int pthread_rwlock_rdlock (pthread_rwlock_t* l)
-{
-    if (watch::active)
-        ++watch::locks;
-    return realReadLock (l);
-}
-int pthread_rwlock_wrlock (pthread_rwlock_t* l)
-{
-    if (watch::active)
-        ++watch::locks;
-    return realWriteLock (l);
-}
-}
-#endif
+#include <time.h>
+#include <vector>
 
 namespace
 {
-struct Counts
-{
-    int allocations = 0, frees = 0, locks = 0;
-};
+using watch::Counts;
 
 // Runs processBlock on a thread of its own, as a host's audio thread would, while the
 // calling thread keeps automating; returns what the audio thread did with the heap and locks.
@@ -171,13 +46,10 @@ Counts runBlocksWhileAutomating (VornelleFiltersAudioProcessor& processor,
             for (int c = 0; c < 4; ++c)
                 for (int n = 0; n < 256; ++n)
                     buffer.setSample (c, n, std::sin ((float) (n + block * 256) * 0.07f * (float) (c + 1)));
-            watch::allocations = watch::frees = watch::locks = 0;
-            watch::active = true;
-            processor.processBlock (buffer, midi);
-            watch::active = false;
-            counts.allocations += watch::allocations;
-            counts.frees += watch::frees;
-            counts.locks += watch::locks;
+            const auto seen = watch::during ([&] { processor.processBlock (buffer, midi); });
+            counts.allocations += seen.allocations;
+            counts.frees += seen.frees;
+            counts.locks += seen.locks;
         }
         done = true;
     });
@@ -216,22 +88,114 @@ TEST (RealTime, ProcessBlockAllocatesFreesAndLocksNothing)
     }
 }
 
-#if VORNELLE_COUNT_LIBC
+// Hides a pointer from the optimiser, which may otherwise drop an allocation that is
+// freed unused, and with it the very call a row is there to make.
+template <typename T>
+T* escaped (T* p)
+{
+    asm volatile ("" : : "r"(p) : "memory");
+    return p;
+}
+
+// What a SIMD scratch block declared with alignas looks like: new of it takes the
+// aligned operator new.
+struct alignas (32) SimdScratch
+{
+    float lanes[8];
+};
+
+struct WatchCase
+{
+    const char* name;
+    std::function<void()> action;
+    Counts expected;
+};
+
+#if VORNELLE_WATCH_LIBC
+// The other side of the pthread_cond_wait row: it signals once the watched thread is
+// waiting, so the wait returns without a clock being involved.
+class ConditionPartner
+{
+public:
+    ConditionPartner() : partner ([this] { signalOnceWaitedOn(); }) {}
+
+    ~ConditionPartner()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            abandoned = true;
+        }
+        partner.join();
+    }
+
+    // One mutex lock and one pthread_cond_wait (std::condition_variable::wait) here.
+    void waitForSignal()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        waiting = true;
+        while (! signalled)
+            condition.wait (lock);
+    }
+
+private:
+    void signalOnceWaitedOn()
+    {
+        for (;;)
+        {
+            {
+                // The waiter holds the mutex from setting `waiting` until it is in the wait.
+                const std::lock_guard<std::mutex> lock (mutex);
+                if (waiting || abandoned)
+                {
+                    signalled = true;
+                    condition.notify_all();
+                    return;
+                }
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool waiting = false, signalled = false, abandoned = false;
+    std::thread partner; // last: it starts once the rest is ready
+};
+#endif
+
 // Guards against a watch that silently counts nothing: each way the audio thread could
-// reach the heap or a lock is seen, one at a time.
+// reach the heap or a lock is made once, on this thread with its watch on, and seen.
 TEST (RealTime, TheWatchSeesWhatItWatchesFor)
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void()> action;
-        Counts expected;
+    juce::SpinLock spinLock;
+    std::vector<WatchCase> cases {
+        { "new and delete", [] { delete escaped (new int (3)); }, { 1, 1, 0 } },
+        { "aligned new and delete", [] { delete escaped (new SimdScratch()); }, { 1, 1, 0 } },
+        { "aligned new[] and delete[]", [] { delete[] escaped (new SimdScratch[4]); }, { 1, 1, 0 } },
+        { "nothrow aligned new", [] { delete escaped (new (std::nothrow) SimdScratch()); }, { 1, 1, 0 } },
+        { "juce::SpinLock", [&] { const juce::SpinLock::ScopedLockType lock (spinLock); }, { 0, 0, 1 } },
     };
-    std::mutex mutex;
-    juce::CriticalSection section;
+
+#if VORNELLE_WATCH_LIBC
     void* kept = nullptr;
-    const Case cases[] = {
-        { "new and delete", [] { delete new int (3); }, { 1, 1, 0 } },
+    std::mutex mutex;
+    std::shared_mutex sharedMutex;
+    juce::CriticalSection section;
+    pthread_mutex_t rawMutex;
+    pthread_mutex_init (&rawMutex, nullptr);
+    pthread_rwlock_t rwLock = PTHREAD_RWLOCK_INITIALIZER;
+    pthread_cond_t condition = PTHREAD_COND_INITIALIZER;
+    pthread_spinlock_t rawSpinLock;
+    pthread_spin_init (&rawSpinLock, PTHREAD_PROCESS_PRIVATE);
+    sem_t semaphore;
+    sem_init (&semaphore, 0, 0);
+    ConditionPartner partner;
+    // Every timed call below gets its lock at once or, on a condition variable, times out
+    // at once: the deadline is long past, so no row depends on how fast the machine is.
+    const timespec longAgo {};
+    const auto unlockIfTaken = [&] (int result) { if (result == 0) pthread_rwlock_unlock (&rwLock); };
+
+    cases.insert (cases.end(), {
         { "a scratch AudioBuffer", [] { juce::AudioBuffer<float> scratch (2, 512); scratch.clear(); }, { 1, 1, 0 } },
         { "a MemoryBlock", [] { juce::MemoryBlock block (64, true); }, { 1, 1, 0 } },
         { "malloc", [&] { kept = std::malloc (16); }, { 1, 0, 0 } },
@@ -239,20 +203,82 @@ TEST (RealTime, TheWatchSeesWhatItWatchesFor)
         { "free", [&] { std::free (kept); }, { 0, 1, 0 } },
         { "calloc", [&] { kept = std::calloc (4, 4); }, { 1, 0, 0 } },
         { "free after calloc", [&] { std::free (kept); }, { 0, 1, 0 } },
+        { "aligned_alloc", [] { std::free (escaped (std::aligned_alloc (32, 64))); }, { 1, 1, 0 } },
+        { "posix_memalign", [] {
+              void* p = nullptr;
+              if (posix_memalign (&p, 32, 64) == 0)
+                  std::free (escaped (p));
+          }, { 1, 1, 0 } },
+        { "memalign", [] { std::free (escaped (memalign (32, 64))); }, { 1, 1, 0 } },
+        { "valloc", [] { std::free (escaped (valloc (64))); }, { 1, 1, 0 } },
+        { "pvalloc", [] { std::free (escaped (pvalloc (64))); }, { 1, 1, 0 } },
+
         { "std::mutex", [&] { const std::lock_guard<std::mutex> lock (mutex); }, { 0, 0, 1 } },
         { "CriticalSection", [&] { const juce::ScopedLock lock (section); }, { 0, 0, 1 } },
-    };
+        { "pthread_mutex_timedlock", [&] {
+              if (pthread_mutex_timedlock (&rawMutex, &longAgo) == 0)
+                  pthread_mutex_unlock (&rawMutex);
+          }, { 0, 0, 1 } },
+        { "pthread_mutex_clocklock", [&] {
+              if (pthread_mutex_clocklock (&rawMutex, CLOCK_MONOTONIC, &longAgo) == 0)
+                  pthread_mutex_unlock (&rawMutex);
+          }, { 0, 0, 1 } },
+        { "std::shared_mutex, shared", [&] { const std::shared_lock lock (sharedMutex); }, { 0, 0, 1 } },
+        { "std::shared_mutex, exclusive", [&] { const std::unique_lock lock (sharedMutex); }, { 0, 0, 1 } },
+        { "pthread_rwlock_tryrdlock", [&] { unlockIfTaken (pthread_rwlock_tryrdlock (&rwLock)); }, { 0, 0, 1 } },
+        { "pthread_rwlock_trywrlock", [&] { unlockIfTaken (pthread_rwlock_trywrlock (&rwLock)); }, { 0, 0, 1 } },
+        { "pthread_rwlock_timedrdlock", [&] { unlockIfTaken (pthread_rwlock_timedrdlock (&rwLock, &longAgo)); }, { 0, 0, 1 } },
+        { "pthread_rwlock_timedwrlock", [&] { unlockIfTaken (pthread_rwlock_timedwrlock (&rwLock, &longAgo)); }, { 0, 0, 1 } },
+        { "pthread_rwlock_clockrdlock", [&] {
+              unlockIfTaken (pthread_rwlock_clockrdlock (&rwLock, CLOCK_MONOTONIC, &longAgo));
+          }, { 0, 0, 1 } },
+        { "pthread_rwlock_clockwrlock", [&] {
+              unlockIfTaken (pthread_rwlock_clockwrlock (&rwLock, CLOCK_MONOTONIC, &longAgo));
+          }, { 0, 0, 1 } },
+        // A wait holds the mutex first: two calls each.
+        { "pthread_cond_wait", [&] { partner.waitForSignal(); }, { 0, 0, 2 } },
+        { "pthread_cond_timedwait", [&] {
+              pthread_mutex_lock (&rawMutex);
+              pthread_cond_timedwait (&condition, &rawMutex, &longAgo);
+              pthread_mutex_unlock (&rawMutex);
+          }, { 0, 0, 2 } },
+        { "pthread_cond_clockwait", [&] {
+              pthread_mutex_lock (&rawMutex);
+              pthread_cond_clockwait (&condition, &rawMutex, CLOCK_MONOTONIC, &longAgo);
+              pthread_mutex_unlock (&rawMutex);
+          }, { 0, 0, 2 } },
+        { "pthread_spin_lock", [&] {
+              if (pthread_spin_lock (&rawSpinLock) == 0)
+                  pthread_spin_unlock (&rawSpinLock);
+          }, { 0, 0, 1 } },
+        { "pthread_spin_trylock", [&] {
+              if (pthread_spin_trylock (&rawSpinLock) == 0)
+                  pthread_spin_unlock (&rawSpinLock);
+          }, { 0, 0, 1 } },
+        // Each semaphore row posts first, so its wait returns at once.
+        { "sem_wait", [&] { sem_post (&semaphore); sem_wait (&semaphore); }, { 0, 0, 1 } },
+        { "sem_trywait", [&] { sem_post (&semaphore); sem_trywait (&semaphore); }, { 0, 0, 1 } },
+        { "sem_timedwait", [&] { sem_post (&semaphore); sem_timedwait (&semaphore, &longAgo); }, { 0, 0, 1 } },
+        { "sem_clockwait", [&] {
+              sem_post (&semaphore);
+              sem_clockwait (&semaphore, CLOCK_MONOTONIC, &longAgo);
+          }, { 0, 0, 1 } },
+    });
+#endif
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        watch::allocations = watch::frees = watch::locks = 0;
-        watch::active = true;
-        c.action();
-        watch::active = false;
-        EXPECT_EQ (watch::allocations, c.expected.allocations);
-        EXPECT_EQ (watch::frees, c.expected.frees);
-        EXPECT_EQ (watch::locks, c.expected.locks);
+        const auto seen = watch::during (c.action);
+        EXPECT_EQ (seen.allocations, c.expected.allocations);
+        EXPECT_EQ (seen.frees, c.expected.frees);
+        EXPECT_EQ (seen.locks, c.expected.locks);
     }
-}
+
+#if VORNELLE_WATCH_LIBC
+    pthread_mutex_destroy (&rawMutex);
+    pthread_spin_destroy (&rawSpinLock);
+    sem_destroy (&semaphore);
 #endif
+}
 } // namespace
