@@ -126,11 +126,14 @@ TEST (FactorySoundLevels, NoneIsSilentOrClipping)
 
 // Stepping through the sounds compares them, not their levels: each one's integrated
 // loudness within 2 LU of the dry signal's and its true peak at -1 dBTP or below, on the
-// built-in music and on a programme of another kind (pink noise, no transients).
+// built-in music and on programmes of other kinds: pink noise (no tones, no transients)
+// and a percussive mix (a few hits well above the rest, tones that hold on a resonance).
 TEST (FactorySoundLevels, LoudnessStaysNearTheDrySignal)
 {
     struct Programme { const char* name; juce::AudioBuffer<float> samples; };
-    const Programme programmes[] = { { "music", bufferFrom (makeDemoSignal (48000)) }, { "noise", bufferFrom (makeNoiseProgramme (48000)) } };
+    const Programme programmes[] = { { "music", bufferFrom (makeDemoSignal (48000)) },
+                                     { "noise", bufferFrom (makeNoiseProgramme (48000)) },
+                                     { "drums", bufferFrom (makeDrumsProgramme (48000)) } };
     for (const auto& programme : programmes)
     {
         const auto dry = measureLoudness (programme.samples, 48000);

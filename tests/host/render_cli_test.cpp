@@ -27,6 +27,9 @@ protected:
         juce::AudioBuffer<float> mono (1, 2400);
         mono.copyFrom (0, 0, distinctStereo (2400), 1, 0, 2400);
         writeWav (folder / "mono.wav", mono, 44100, 32);
+        // Rates at either end of what audio uses, 384 times apart.
+        writeWav (folder / "low-rate.wav", distinctStereo (100), 1000, 24);
+        writeWav (folder / "high-rate.wav", distinctStereo (3840), 384000, 24);
         std::ofstream (folder / "notes.txt") << "not audio\n";
         std::ofstream (folder / "fake.so") << "not a module\n";
         fs::create_directory (folder / "Empty.vst3");
@@ -61,6 +64,8 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "out.wav", "--block", "lots" }, "--block must be a whole number" },
         { { "render", "in.wav", "out.wav", "--rate", "0" }, "--rate must be above 0" },
         { { "render", "in.wav", "out.wav", "--rate", "20" }, "cannot resample from 48000 Hz to 20 Hz" },
+        { { "render", "low-rate.wav", "out.wav", "--rate", "384000" }, "cannot resample from 1000 Hz to 384000 Hz" },
+        { { "render", "high-rate.wav", "out.wav", "--rate", "1000" }, "cannot resample from 384000 Hz to 1000 Hz" },
         { { "render", "in.wav", "in.wav" }, "OUTPUT is the INPUT" },
         { { "render", "in.wav", "./in.wav" }, "OUTPUT is the INPUT" },
         { { "render", "in.wav", "in.wav", "--overwrite" }, "OUTPUT is the INPUT" },
@@ -75,7 +80,7 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "out.wav", "--save-state", "notes.txt" }, "notes.txt already exists" },
         { { "render", "in.wav", "takes" }, "takes is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir takes)" },
         { { "render", "in.wav", "takes/" }, "--out-dir takes/" },
-        { { "render", "out.wav", "--demo", "drums" }, "--demo is music or noise" },
+        { { "render", "out.wav", "--demo", "jazz" }, "--demo is music, noise or drums, got 'jazz'" },
         { { "render", "in.wav", "out.wav", "--demo", "noise" }, "cannot be used with an INPUT" },
         { { "render", "in.wav", "out.flac" }, "must be a .wav file" },
         { { "render", "in.wav", "out.wav", "--frobnicate" }, "unknown option --frobnicate" },
@@ -187,6 +192,7 @@ TEST_F (RenderCommand, DemoRendersSixSecondsOfStereo)
         { {}, 48000, 24 },
         { { "--rate", "44100", "--float" }, 44100, 32 },
         { { "--demo", "noise" }, 48000, 24, 8 },
+        { { "--demo", "drums", "--rate", "44100" }, 44100, 24, 7.2 },
     };
     for (const auto& c : cases)
     {

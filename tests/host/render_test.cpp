@@ -8,6 +8,9 @@
 #include "signal_levels.h"
 #include "state_block.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vhost::test
 {
 namespace
@@ -171,20 +174,29 @@ TEST (Render, BadRequestsAreRefusedBeforeProcessing)
     }
 }
 
-TEST (Render, DemoSignalIsStereoLoudAndRepeatable)
+// Each built-in programme: as long as its header says at any rate, the same samples every
+// time, peaking where its header says, and panned so the two channels differ.
+TEST (Render, ProgrammesAreStereoRepeatableAndPeakWhereTheySay)
 {
-    const auto demo = bufferFrom (makeDemoSignal (44100));
-    EXPECT_EQ (demo.getNumChannels(), 2);
-    EXPECT_EQ (demo.getNumSamples(), (int) (demoSignalSeconds * 44100));
-    EXPECT_TRUE (buffersEqual (demo, bufferFrom (makeDemoSignal (44100))));
+    struct Programme { const char* name; ChannelSamples (*make) (double); double seconds, peakDb; };
+    const Programme programmes[] = { { "music", makeDemoSignal, demoSignalSeconds, -3.0 },
+                                     { "noise", makeNoiseProgramme, noiseProgrammeSeconds, -6.0 },
+                                     { "drums", makeDrumsProgramme, drumsProgrammeSeconds, -4.0 } };
+    for (const auto& programme : programmes)
+    {
+        SCOPED_TRACE (programme.name);
+        const auto demo = bufferFrom (programme.make (44100));
+        EXPECT_EQ (demo.getNumChannels(), 2);
+        EXPECT_EQ (demo.getNumSamples(), (int) std::lround (programme.seconds * 44100));
+        EXPECT_TRUE (buffersEqual (demo, bufferFrom (programme.make (44100))));
 
-    const auto levels = measureLevels (demo);
-    EXPECT_NEAR (std::max (levels[0].peakDb, levels[1].peakDb), -3.0, 0.01);
-    // Panned voices make the channels differ.
-    juce::AudioBuffer<float> left (1, demo.getNumSamples()), right (1, demo.getNumSamples());
-    left.copyFrom (0, 0, demo, 0, 0, demo.getNumSamples());
-    right.copyFrom (0, 0, demo, 1, 0, demo.getNumSamples());
-    EXPECT_FALSE (buffersEqual (left, right));
+        const auto levels = measureLevels (demo);
+        EXPECT_NEAR (std::max (levels[0].peakDb, levels[1].peakDb), programme.peakDb, 0.01);
+        juce::AudioBuffer<float> left (1, demo.getNumSamples()), right (1, demo.getNumSamples());
+        left.copyFrom (0, 0, demo, 0, 0, demo.getNumSamples());
+        right.copyFrom (0, 0, demo, 1, 0, demo.getNumSamples());
+        EXPECT_FALSE (buffersEqual (left, right));
+    }
 }
 } // namespace
 } // namespace vhost::test

@@ -147,7 +147,7 @@ TEST_F (FactorySounds, ReadmeTableShowsEachSoundAsListed)
 TEST_F (FactorySounds, IncludeTheReadmeRecipes)
 {
     const std::map<juce::String, juce::var> recipes[] = {
-        { { "type", "Warps Fold" }, { "drive", 1 }, { "gain", 6 }, { "hp_freq", 825 }, { "lp_freq", 1500 }, { "lp_res", 0.6 }, { "mix", 0.55 } },
+        { { "type", "Warps Fold" }, { "drive", 1 }, { "gain", 7 }, { "hp_freq", 825 }, { "lp_freq", 1500 }, { "lp_res", 0.6 }, { "mix", 0.4 } },
         { { "drive", 0.3 }, { "gain", -5.3 }, { "hp_freq", 250 }, { "hp_res", 0.4 }, { "lp_freq", 2500 }, { "lp_res", 0.6 },
           { "resonator", "Filters" }, { "motion", 1 }, { "time", -0.2 } },
         { { "type", "Plaits Overdrive" }, { "drive", 0.4 }, { "gain", -13 }, { "hp_freq", 20 }, { "wide", 0.2 }, { "resonator", "Wide" },

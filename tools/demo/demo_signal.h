@@ -21,4 +21,12 @@ ChannelSamples makeDemoSignal (double sampleRate);
 // transients. Deterministic, sample peak at -6 dBFS.
 constexpr double noiseProgrammeSeconds = 8.0;
 ChannelSamples makeNoiseProgramme (double sampleRate);
+
+// A percussive programme, the kind of mix a wah, a band-pass or a tape sound goes on:
+// three bars at 100 BPM (7.2 seconds) of kick, snare and hats with a rim shot on the
+// first beat of the last two bars (the loudest moments, 5 dB above any other), a
+// string-plucked bass riff, short chord stabs and organ-like tones held through each bar.
+// Deterministic, sample peak at -4 dBFS.
+constexpr double drumsProgrammeSeconds = 7.2;
+ChannelSamples makeDrumsProgramme (double sampleRate);
 } // namespace vhost

@@ -172,8 +172,8 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
 
     if (! options.demo.empty())
     {
-        if (options.demo != "music" && options.demo != "noise")
-            throw UsageError ("--demo is music or noise, got '" + options.demo + "'");
+        if (options.demo != "music" && options.demo != "noise" && options.demo != "drums")
+            throw UsageError ("--demo is music, noise or drums, got '" + options.demo + "'");
         if (! line.input.empty() || ! line.inputs.empty())
             throw UsageError ("--demo chooses what renders without INPUT; it cannot be used with an INPUT file");
         line.demo = options.demo;
@@ -387,8 +387,9 @@ int runRender (const RenderOptions& options)
     if (line.input.empty())
     {
         request.sampleRate = line.rate.value_or (48000.0);
-        request.input = bufferFrom (line.demo == "noise" ? makeNoiseProgramme (request.sampleRate)
-                                                          : makeDemoSignal (request.sampleRate));
+        request.input = bufferFrom (line.demo == "noise"   ? makeNoiseProgramme (request.sampleRate)
+                                    : line.demo == "drums" ? makeDrumsProgramme (request.sampleRate)
+                                                           : makeDemoSignal (request.sampleRate));
     }
     else
     {
@@ -455,8 +456,9 @@ Command addRenderCommand (CLI::App& tool)
                          "is resampled to it (soxr, high quality) and OUTPUT is written at it")
         ->type_name ("HZ");
     command->add_option ("--demo", options->demo,
-                         "without INPUT: music (the default; chords, bass, drums, 6 s) or noise (pink noise "
-                         "that swells and fades, 8 s)")
+                         "without INPUT: music (the default; chords, bass, drums, 6 s), noise (pink noise "
+                         "that swells and fades, 8 s) or drums (loud hits, plucked bass, chord stabs and held "
+                         "tones, 7.2 s)")
         ->type_name ("NAME");
     command->add_flag ("--json", options->json, "print the summary as JSON (keys listed in vornelle-host --help)");
     command->add_option ("--out-dir", options->outDir,
