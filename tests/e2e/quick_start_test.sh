@@ -3,8 +3,9 @@
 # their own with an empty HOME, then what they get checked: both bundles and every VST3
 # and LV2 preset installed under that HOME, the dry demo and one file per factory sound
 # in ./vornelle-demo/, and no sound that came out equal to the dry file. A second run
-# renders again over its own files and leaves the user's own untouched; the documented
-# uninstall then leaves nothing of ours under that HOME.
+# renders every one of its files again, each the same as the first run's, and leaves the
+# user's own untouched; the documented uninstall then leaves nothing of ours under that
+# HOME.
 #
 #   tests/e2e/quick_start_test.sh
 #
@@ -74,25 +75,40 @@ lv2_count=$(grep -c . <<<"$installed_labels")
 
 demo="$work/vornelle-demo"
 dry="$demo/dry.wav"
-expect_file "$dry"
-for sound in "${sounds[@]}"; do
-    rendered="$demo/$sound.wav"
-    if [ ! -s "$rendered" ]; then
-        fail "no render of \"$sound\": $rendered"
-    elif cmp -s "$dry" "$rendered"; then
-        fail "\"$sound\" came out equal to the dry demo"
-    fi
-done
-rendered_count=$(find "$demo" -name '*.wav' ! -name dry.wav | wc -l)
-[ "$rendered_count" = "${#sounds[@]}" ] || fail "$rendered_count renders for ${#sounds[@]} sounds"
+# check_demo_folder WHICH: the dry demo and one render per factory sound, none of them
+# equal to the dry file, and nothing else.
+check_demo_folder() {
+    local sound rendered rendered_count
+    [ -s "$dry" ] || fail "$1: no dry demo: $dry"
+    for sound in "${sounds[@]}"; do
+        rendered="$demo/$sound.wav"
+        if [ ! -s "$rendered" ]; then
+            fail "$1: no render of \"$sound\": $rendered"
+        elif cmp -s "$dry" "$rendered"; then
+            fail "$1: \"$sound\" came out equal to the dry demo"
+        fi
+    done
+    rendered_count=$(find "$demo" -name '*.wav' ! -name dry.wav | wc -l)
+    [ "$rendered_count" = "${#sounds[@]}" ] || fail "$1: $rendered_count renders for ${#sounds[@]} sounds"
+}
+check_demo_folder "the first demo"
+# What the first run rendered, to hold the second to: the chain renders the same bits every time.
+first_renders="$scratch/first-renders"
+mkdir -p "$first_renders"
+cp -p -- "$demo"/*.wav "$first_renders/" || die "could not keep the first demo's files aside"
 
 echo "quick start: the demo again, then its one-file form aimed at the user's file"
 touch "$scratch/before-again"
 (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" >"$scratch/again.log" 2>&1) \
     || fail "a second scripts/demo.sh failed: $(tail -n 3 "$scratch/again.log")"
 ! grep -q 'vornelle-host:' "$scratch/again.log" || fail "the second demo reported: $(grep 'vornelle-host:' "$scratch/again.log" | head -n 1)"
+check_demo_folder "the second demo"
 stale=$(find "$demo" -name '*.wav' ! -newer "$scratch/before-again")
 [ -z "$stale" ] || fail "the second demo did not render these again: $(tr '\n' ' ' <<<"$stale")"
+for first in "$first_renders"/*.wav; do
+    again="$demo/$(basename "$first")"
+    [ ! -f "$again" ] || cmp -s "$first" "$again" || fail "the second demo's $(basename "$first") differs from the first's"
+done
 if (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" song.wav --preset "${sounds[0]}" >"$scratch/song.log" 2>&1); then
     fail "scripts/demo.sh song.wav replaced the user's file"
 fi

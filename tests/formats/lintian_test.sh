@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The .deb that `cpack -G DEB` makes passes Debian's own package checker, lintian, with no
 # error and no warning (overrides only where a tag is wrong for a plug-in, each with its
-# reason), and its manual pages read cleanly: `man` finds no fault in them, and the one
-# for vornelle-host names every command and option the tool's --help prints.
+# reason), and its manual pages read cleanly: `man` finds no fault in them, and each
+# lists the options its program's --help lists, no more and no fewer
+# (man_pages_match_help.sh).
 # Exit status 77 (ctest: skipped) when lintian is not installed, except in CI.
 # Usage: lintian_test.sh BUILD_DIR VORNELLE_HOST MAN_PAGES_DIR
 set -uo pipefail
@@ -41,14 +42,11 @@ for page in vornelle-host vornelle-filters; do
     LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$installed" 2>/dev/null | grep -q "^NAME" || fail "$page.1 does not render"
 done
 
-# Every command and option vornelle-host prints in its help is in its manual page.
-help=$("$host" --help) || die "vornelle-host --help failed"
-page_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$pages/vornelle-host.1" 2>/dev/null)
-for command in info param render presets; do
-    grep -qE "^ +vornelle-host $command( |$)" <<<"$page_text" || fail "vornelle-host.1 has no synopsis for $command"
-done
-for option in $(grep -oE -- '--[a-z][a-z0-9-]+' <<<"$help" | sort -u); do
-    grep -qE -- "(^|[^a-z-])$option([^a-z0-9-]|$)" <<<"$page_text" || fail "vornelle-host.1 does not document $option"
-done
+# Both pages say what the programs' --help says, option for option; the app as packaged.
+if ! bash "$(dirname "$0")/man_pages_match_help.sh" "$pages" "$host" "$root/usr/bin/vornelle-filters" \
+        >"$scratch/man_pages.log" 2>&1; then
+    sed -n 's/^FAIL: /  /p' "$scratch/man_pages.log" >&2
+    fail "the manual pages and --help differ: $(tail -n 1 "$scratch/man_pages.log")"
+fi
 
 finish

@@ -135,3 +135,54 @@ export function seededRandom(seed) {
     return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
   };
 }
+
+// In the page: PLAY pressed twice as the page's own Player does it (prepare, play, the
+// restart counter, startFromRest), but in an OfflineAudioContext, so that every sample
+// can be held to the native chain. The Player gets that context in place of the
+// AudioContext it makes; its resume() is a no-op, the render going on when the second
+// PLAY, at frame `secondPressAt` (a block's start), has set things up. Returns the output
+// and the frames where the two starts landed.
+export async function playTwiceOffline(page, left, right, sampleRate, values, secondPressAt, length) {
+  const result = await page.evaluate(async ({ l, r, sampleRate, values, secondPressAt, length }) => {
+    const decode = text => new Float32Array(Uint8Array.from(atob(text), c => c.charCodeAt(0)).buffer);
+    const encode = floats => {
+      const bytes = new Uint8Array(floats.buffer, floats.byteOffset, floats.byteLength);
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000)
+        text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      return btoa(text);
+    };
+    const { Player } = await import('./player.js');
+    const wasm = await (await fetch('vornelle.wasm')).arrayBuffer();
+    const context = new OfflineAudioContext({ numberOfChannels: 2, length, sampleRate });
+    const resumeRendering = OfflineAudioContext.prototype.resume.bind(context);
+    context.resume = async () => {};
+    const player = new Player(wasm, () => {}, text => { throw new Error(text); });
+    const madeContext = window.AudioContext;
+    window.AudioContext = function () { return context; };
+    try {
+      await player.prepare(sampleRate, values);
+    } finally {
+      window.AudioContext = madeContext;
+    }
+    const [inLeft, inRight] = [decode(l), decode(r)];
+    // Where each start lands: the block startFromRest sets a restart value for.
+    const starts = [];
+    const restart = player.node.parameters.get('restart');
+    const setValueAtTime = restart.setValueAtTime.bind(restart);
+    restart.setValueAtTime = (value, time) => {
+      starts.push(Math.round(time * sampleRate + 0.5));
+      return setValueAtTime(value, time);
+    };
+    await player.play(inLeft, inRight);
+    const secondPress = context.suspend(secondPressAt / sampleRate).then(async () => {
+      await player.play(inLeft, inRight);
+      await resumeRendering();
+    });
+    const rendered = await context.startRendering();
+    await secondPress;
+    player.stop();
+    return { out: [rendered.getChannelData(0), rendered.getChannelData(1)].map(encode), starts };
+  }, { l: toBase64(left), r: toBase64(right), sampleRate, values, secondPressAt, length });
+  return { out: result.out.map(fromBase64), starts: result.starts };
+}

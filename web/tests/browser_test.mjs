@@ -6,8 +6,8 @@ import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'no
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  compare, host, nativeCoefficient, openBrowser, openPage, option, outDir, pluginValues, renderInBrowser, renderNatively,
-  seededRandom, site,
+  compare, host, nativeCoefficient, openBrowser, openPage, option, outDir, playTwiceOffline, pluginValues, renderInBrowser,
+  renderNatively, seededRandom, site,
 } from './browser_support.mjs';
 
 const { controls } = await import(resolve(site, 'controls.js'));
@@ -87,17 +87,29 @@ function withFormatTag(wav, tag) {
   return wav;
 }
 
-// Waits, with a generous deadline, until the left output's peak level passes a threshold.
+// Waits, with a generous deadline, until the peak level of each output channel, as the
+// page's own meters read it, is above `above` or below `below`: a silent channel never
+// counts as a level.
 function waitForLevel(page, { above = null, below = null }) {
   return page.waitForFunction(({ above, below }) => {
-    const meter = window.vornelleTest.player().meters?.[0];
-    if (!meter)
+    const meters = window.vornelleTest.player().meters;
+    if (!meters || !window.vornelleTest.player().playing)
       return false;   // not playing yet
-    const samples = new Float32Array(meter.fftSize);
-    meter.getFloatTimeDomainData(samples);
-    const peak = Math.max(...samples.map(Math.abs));
-    return above !== null ? peak > above : peak < below;
+    return meters.every(meter => {
+      const samples = new Float32Array(meter.fftSize);
+      meter.getFloatTimeDomainData(samples);
+      const peak = Math.max(...samples.map(Math.abs));
+      return above !== null ? peak > above : peak < below;
+    });
   }, { above, below });
+}
+
+// The values the running chain itself holds, as its AudioParams report them.
+function chainValues(page) {
+  return page.evaluate(ids => {
+    const { parameters } = window.vornelleTest.player().node;
+    return Object.fromEntries(ids.map(id => [id, parameters.get(id).value]));
+  }, ids);
 }
 
 let session;
@@ -215,6 +227,38 @@ describe('the page sounds like the native chain (blocks of 128 frames)', () => {
   });
 });
 
+describe('PLAY pressed again while playing, rendered offline through the page\'s own player', () => {
+  test('each start puts the chain at rest in its very block, the second as the first', async () => {
+    const { page, problems } = await openPage(session);
+    const sampleRate = 48000;
+    const [left, right] = makeProgramme(engine, 'music', sampleRate).map(c => c.subarray(0, sampleRate));
+    // The LFO sweeping LP FREQ: a chain not put at rest carries its phase into the start.
+    const values = soundValues(factory.find(s => s.name === 'Bar Wah'));
+    const secondPressAt = 150 * 128;
+    const length = secondPressAt + sampleRate / 2;
+    const { out, starts } = await playTwiceOffline(page, left, right, sampleRate, values, secondPressAt, length);
+    assert.equal(starts.length, 2, 'two starts');
+    const [firstStart, secondStart] = starts;
+    assert.ok(firstStart % 128 === 0 && secondStart % 128 === 0 && secondStart > secondPressAt && secondStart < length,
+              `starts at frames ${starts}`);
+    // Only a chain still ringing when the second start comes shows that it was put at rest.
+    assert.ok(out[0].subarray(secondStart - 128, secondStart).some(v => v !== 0), 'the chain rings in the block before the second start');
+    const exact = bitExactExpected([values], sampleRate);
+    const segments = [['the first PLAY', firstStart, secondPressAt], ['the second PLAY', secondStart, length]];
+    for (const [name, from, to] of segments) {
+      const played = out.map(c => c.subarray(from, to));
+      const fromRest = renderNatively(left.subarray(0, to - from), right.subarray(0, to - from), sampleRate, inOrder(values));
+      const result = compare(played, fromRest);
+      if (exact)
+        assert.equal(result.differing, 0, `${name}: ${result.differing} samples differ from a chain at rest (largest ${result.largest})`);
+      else
+        assert.ok(result.largest <= bound, `${name}: a difference of ${result.largest} from a chain at rest is above ${bound}`);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('download', () => {
   test('writes the file as it plays from the start: a float WAV of the worklet\'s own render', async () => {
     const { page, problems } = await openPage(session);
@@ -294,6 +338,9 @@ describe('bad input: one clear message, and the page goes on working', () => {
     await page.setInputFiles('#file', { name: 'mono.wav', mimeType: 'audio/wav', buffer: wavFile({ sampleRate: 44100, channels: 1, frames: 44100 }) });
     await page.waitForFunction(() => document.querySelector('#message').textContent.includes('ready'));
     assert.equal(await page.textContent('#now'), 'mono.wav: 1.0 s at 44100 Hz; mono, played on both channels.');
+    // Heard on both: the right meter as well as the left.
+    await page.click('#play');
+    await waitForLevel(page, { above: 0.05 });
     assert.deepEqual(problems, []);
     await page.close();
   });
@@ -315,9 +362,38 @@ describe('playing', () => {
     await page.keyboard.press('Home');
     assert.equal((await page.evaluate(() => window.vornelleTest.values())).lp_freq, 200);
     await waitForLevel(page, { below: 1e-3 });
-    // A: the dry signal is back at once, the chain unchanged.
+    // A: the dry signal is back at once, the chain unchanged: the page's settings and the
+    // values the running chain holds are those from before, and B is silent again.
+    const settings = await page.evaluate(() => window.vornelleTest.values());
+    const held = await chainValues(page);
+    assert.deepEqual(held, Object.fromEntries(ids.map(id => [id, Math.fround(settings[id])])));
     await page.click('#ab');
+    assert.equal(await page.getAttribute('#ab', 'aria-pressed'), 'false');
     await waitForLevel(page, { above: 0.1 });
+    assert.deepEqual(await page.evaluate(() => window.vornelleTest.values()), settings);
+    assert.deepEqual(await chainValues(page), held);
+    await page.click('#ab');
+    await waitForLevel(page, { below: 1e-3 });
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('PLAY while playing (RESTART) hands the running chain a new restart and plays on', async () => {
+    const { page, problems } = await openPage(session);
+    await page.selectOption('#sound', 'Sweeping Band');
+    const restartValue = () => page.evaluate(() => window.vornelleTest.player().node?.parameters.get('restart').value ?? 0);
+    await page.click('#play');
+    await waitForLevel(page, { above: 0.05 });
+    assert.equal(await page.textContent('#play'), 'RESTART');
+    const first = await restartValue();
+    assert.notEqual(first, 0, 'the first PLAY put the chain at rest');
+    await page.click('#play');
+    // A restart value the chain has not had is what puts it at rest; rendered offline,
+    // every sample after the second start is held to a chain started from rest.
+    await page.waitForFunction(first => window.vornelleTest.player().node.parameters.get('restart').value !== first, first);
+    await waitForLevel(page, { above: 0.05 });
+    assert.equal(await page.textContent('#play'), 'RESTART');
+    assert.match(await page.textContent('#message'), /^Playing Built-in demo\.$/);
     assert.deepEqual(problems, []);
     await page.close();
   });
