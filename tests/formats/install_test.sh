@@ -108,15 +108,20 @@ fi
 # Everything the manifest lists was installed, and under the prefix.
 [ -f "$manifest" ] || die "the install wrote no $manifest"
 mapfile -t listed <"$manifest"
+# Looked up in the shell, not with `printf ... | grep -q`: grep -q leaves as soon as it
+# finds the line, and when printf (one write per line) is still writing then, SIGPIPE
+# ends it and pipefail turns a file that is listed into one that is not.
+declare -A in_manifest=()
 for f in "${listed[@]}"; do
+    [ -z "$f" ] || in_manifest[$f]=1
     case "$f" in "$prefix"/*) ;; *) fail "installed outside the prefix: $f" ;; esac
     [ -e "$f" ] || fail "listed but not installed: $f"
 done
 unlisted=0
 for f in "${ours[@]}" "$bin_dir/vornelle-filters"; do
-    printf '%s\n' "${listed[@]}" | grep -qxF "$f" || { fail "installed but not in the manifest: $f"; unlisted=1; }
+    [ -n "${in_manifest[$f]:-}" ] || { fail "installed but not in the manifest: $f"; unlisted=1; }
 done
-# Seen once and not again: show what the install said and wrote, to find out why.
+# Such a file would outlive the uninstall: show what the install said and wrote.
 if [ $unlisted = 1 ]; then
     echo "--- the install's log"; cat "$scratch/install.log"
     echo "--- $manifest (${#listed[@]} lines)"; printf '%s\n' "${listed[@]}"

@@ -40,7 +40,10 @@ for binary in usr/bin/vornelle-filters usr/bin/vornelle-host "usr/lib/lv2/Vornel
               "usr/lib/vst3/Vornelle Filters.vst3/Contents/$(uname -m)-linux/Vornelle Filters.so"; do
     dpkg-deb --fsys-tarfile "$deb" | tar -xO "./$binary" >"$scratch/binary" || { fail "no $binary"; continue; }
     LC_ALL=C readelf -h "$scratch/binary" >/dev/null 2>&1 || { fail "$binary is not an ELF file"; continue; }
-    if LC_ALL=C readelf -S "$scratch/binary" | grep -qE '\.symtab|\.debug_'; then
+    # Read whole before grep -q looks: piped, readelf could die of SIGPIPE once grep had
+    # found a debug section, and pipefail would pass the binary as stripped.
+    sections=$(LC_ALL=C readelf -S "$scratch/binary") || { fail "readelf cannot read $binary"; continue; }
+    if grep -qE '\.symtab|\.debug_' <<<"$sections"; then
         fail "$binary is not stripped"
     fi
 done
