@@ -39,7 +39,9 @@ for page in vornelle-host vornelle-filters; do
     expect_file "$installed"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$installed" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "man finds faults in $page.1: $warnings"
-    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$installed" 2>/dev/null | grep -q "^NAME" || fail "$page.1 does not render"
+    # grep reads the whole page (no -q): man would die of SIGPIPE after an early match,
+    # which pipefail reports as a page that does not render.
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$installed" 2>/dev/null | grep "^NAME" >/dev/null || fail "$page.1 does not render"
 done
 
 # Both pages say what the programs' --help says, option for option; the app as packaged.

@@ -187,7 +187,9 @@ audacity_windows() {
     DISPLAY=$display xwininfo -root -tree 2>/dev/null \
         | sed -n 's/^ *0x[0-9a-f]* \("[^"]*"\|(has no name)\): ("audacity" "Audacity").*/\1/p' | paste -sd ',' -
 }
-main_window_shown() { DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q '"Audacity": ("audacity" "Audacity")'; }
+# grep reads to the end (no -q): xwininfo writes in pieces, and one written after an early
+# match would die of SIGPIPE, which pipefail reports as no match.
+main_window_shown() { DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep '"Audacity": ("audacity" "Audacity")' >/dev/null; }
 
 # reaped_status: the status of Audacity, which has ended, in words.
 reaped_status() {
@@ -362,7 +364,9 @@ fi
 
 # A sound Audacity does not know stops it with a dialog: missing ones fail here instead.
 mapfile -t labels < <(preset_bundle_labels "$presets")
-known() { printf '%s\n' "${labels[@]}" | grep -qxF "$1"; }
+# A plain loop: under pipefail, `printf | grep -q` fails now and then when grep leaves
+# after the match while printf still writes (SIGPIPE).
+known() { local label; for label in "${labels[@]}"; do [ "$label" = "$1" ] && return 0; done; return 1; }
 for sound in "${sounds[@]}"; do
     known "$sound" || fail "the LV2 preset bundle has no preset labelled \"$sound\""
 done
