@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Vornelle Filters in a real DAW: Debian 12's Ardour (7.3), driven headless by its Lua
-# session runner on the "None (Dummy)" audio backend, one plug-in format at a time.
+# session runner on the "None (Dummy)" audio backend, one plug-in format at a time. The
+# input is noise laid into the session as a region (lay_signal.pl), not recorded.
 #   - the plug-in loads, with its controls under their display names;
 #   - every factory preset is listed and loads within a deadline (Ardour 7.3 used to
-#     freeze on it for good), and leaves the preset's values;
+#     freeze on it for good), and leaves the preset's values; with LV2, an instance fresh
+#     with each preset sounds as vornelle-host's render of the same input with that sound;
 #   - a preset file the module refuses leaves Ardour running with the previous values (VST3);
 #   - a session saved and reopened keeps its settings, and its bounce equals vornelle-host's
 #     render of the same input with the same settings, rate and block size, bit for bit;
@@ -130,8 +132,14 @@ gone() { ! running "$1"; }
 # values TAG STEP: "LABEL VALUE" lines that step printed for TAG.
 values() { awk -F '|' -v tag="value $1" '$1 == tag { print $2 " " $3 }' "$scratch/$2.out"; }
 
-echo "== recording two seconds into a new session"
-run_step record "$scratch/out" || die "no session to test with: Ardour failed while it recorded or saved it, before any plug-in was on the track"
+echo "== a new session, with two seconds of noise laid on its track"
+run_step create || die "no session to test with: Ardour failed while it made or saved it, before any plug-in was on the track"
+audio_folders=("$session"/interchange/*/audiofiles)
+[ "${#audio_folders[@]}" = 1 ] && [ -d "${audio_folders[0]}" ] || die "the new session has no single sources folder: ${audio_folders[*]}"
+perl "$here/lay_signal.pl" "$session/vornelle.ardour" "${audio_folders[0]}" Input >"$scratch/signal" \
+    || die "cannot lay the input into the session"
+read -r signal_frames signal_position <"$scratch/signal"
+run_step dry "$scratch/out" || die "Ardour cannot open the session with the input laid in, or bounce it"
 
 echo "== inserting the $plugin_type plug-in"
 run_step insert || die "Ardour cannot insert the plug-in"
@@ -141,7 +149,7 @@ cat "$scratch/labels"
 echo "== every factory preset, each within $quiet_limit s"
 preset_args=("${sounds[@]}")
 [ "$format" = vst3 ] && preset_args+=(bad Refused)
-if ! run_step presets "${preset_args[@]}"; then
+if ! run_step presets "$scratch/out" "${preset_args[@]}"; then
     hung=$(awk '$1 == "loading" { $1 = ""; name = substr ($0, 2) } $1 == "loaded" { name = "" } END { print name }' \
            "$scratch/presets.out")
     if [ -n "$hung" ] && [ "$step_outcome" = hung ]; then die "loading the preset \"$hung\" hangs Ardour"; fi
@@ -237,6 +245,27 @@ if [ "$format" = vst3 ]; then
         || fail "a preset the module refuses changed the values: $(diff <(values "${sounds[-1]}" presets) <(values Refused presets))"
 fi
 
+# What the plug-in saves and what Ardour shows would pass for a plug-in that echoed the
+# state it was given and kept its sound: each preset must also sound as it should. An
+# instance fresh with the preset played a quarter second from where the audio starts;
+# vornelle-host renders the same stretch of the input with that sound. Ardour bounces in
+# blocks of 8192 frames, and the LFO moves block by block, so the render's blocks match.
+if [ "$format" = lv2 ]; then
+    perl "$here/wav_samples.pl" cut "$scratch/out/dry.wav" "$scratch/out/dry-start.wav" "$signal_position" $((48000 / 4)) \
+        || die "cannot cut the start of the input out of dry.wav"
+    for i in "${!sounds[@]}"; do
+        sound=${sounds[$i]}
+        played="$scratch/out/preset-$((i + 1)).wav" rendered="$scratch/out/preset-$((i + 1))-host.wav"
+        grep -Fxq "bounced preset-$((i + 1)) $played" "$scratch/presets.out" \
+            || { fail "Ardour did not bounce a fresh instance with \"$sound\""; continue; }
+        "$host" render "$scratch/out/dry-start.wav" "$rendered" --preset "$sound" \
+            --rate 48000 --block 8192 --float "$vst3_bundle" >"$scratch/render.log" 2>&1 \
+            || die "vornelle-host could not render the input with \"$sound\": $(cat "$scratch/render.log")"
+        perl "$here/wav_samples.pl" same "$played" "$rendered" \
+            || fail "with \"$sound\" loaded, Ardour's audio differs from vornelle-host's render of that sound"
+    done
+fi
+
 # A preset and one control changed on top, saved and reopened. Its settings leave the
 # chain at rest on silence and have no motion: Ardour runs a plug-in all the time, also
 # while the transport stands and before a bounce, so a fresh render can match it bit
@@ -259,12 +288,13 @@ if [ "$format" = lv2 ]; then
         || fail "setting $mix_label changed nothing in the plug-in's state"
 fi
 
-# The recording must hold sound, and the plug-in must change it: silence would pass the
+# The input must hold sound, and the plug-in must change it: silence would pass the
 # comparison below untouched.
-region_frames=$(awk '$1 == "region" { print $3 }' "$scratch/record.out")
-[ "${region_frames:-0}" -ge $((2 * 48000)) ] || fail "the recorded region holds ${region_frames:-no} frames, not two seconds"
+region=$(awk '$1 == "region" { print $2, $3 }' "$scratch/dry.out")
+[ "$region" = "$signal_position $signal_frames" ] \
+    || fail "Ardour plays the input as a region at [position frames] [${region:-none}], not where it was laid: [$signal_position $signal_frames]"
 read -r dry_level < <(perl "$here/wav_samples.pl" change "$scratch/out/dry.wav" 1 48000)
-perl -e 'exit ($ARGV[0] > -60 ? 0 : 1)' -- "$dry_level" || die "the recorded input is silent (${dry_level} dBFS)"
+perl -e 'exit ($ARGV[0] > -60 ? 0 : 1)' -- "$dry_level" || die "the input is silent (${dry_level} dBFS)"
 ! cmp -s "$scratch/out/dry.wav" "$scratch/out/wet.wav" || fail "the bounce with the plug-in equals the dry one"
 
 "$host" render "$scratch/out/dry.wav" "$scratch/out/host.wav" --preset "$kept_sound" --set mix=0.75 \

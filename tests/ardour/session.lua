@@ -9,13 +9,16 @@
 -- after the work is done, so the caller judges by these lines, not by the exit status.
 --
 -- Steps:
---   record FOLDER           a new session (48 kHz, 512-sample blocks) with a stereo track
---                           holding two seconds recorded from the backend's noise
---                           generator, and what the track puts out into FOLDER/dry.wav
+--   create                  a new session (48 kHz, 512-sample blocks) with an empty
+--                           stereo track, saved; lay_signal.pl then lays the input on it
+--   dry FOLDER              the region on the track, and what the track puts out into
+--                           FOLDER/dry.wav: the input to compare with
 --   insert                  the plug-in on that track: its controls, by label
---   presets NAME...         the factory presets listed and loaded one by one, with the
+--   presets FOLDER NAME...  the factory presets listed and loaded one by one, with the
 --                           values after each; then "bad NAME" loads a preset the module
---                           refuses, when given
+--                           refuses, when given. For LV2, then the first quarter second
+--                           of the audio through a fresh instance with each preset, as
+--                           FOLDER/preset-N.wav, N counting the names from 1
 --   keep PRESET LABEL=VALUE...
 --                           loads a preset, sets controls by label and saves the session
 --   bounce FOLDER LABEL LOW MIDDLE HIGH
@@ -106,14 +109,6 @@ local function plugin_type()
     fail ("unknown format " .. tostring (format))
 end
 
-local function wait_until (what, seconds, condition)
-    local deadline = ARDOUR.LuaAPI.monotonic_time() + seconds * 1e6
-    while not condition() do
-        if ARDOUR.LuaAPI.monotonic_time() > deadline then fail (what .. " took longer than " .. seconds .. " s") end
-        ARDOUR.LuaAPI.usleep (10000)
-    end
-end
-
 local function the_region (track)
     local found = {}
     for region in track:playlist():region_list():iter() do found[#found + 1] = region end
@@ -178,7 +173,7 @@ local function bounce (folder, name, first, last)
     say ("bounced", name, target)
 end
 
--- Bounces run from the session's start to the end of the recorded region.
+-- Bounces run from the session's start to the end of the region.
 local function range_end (track)
     local region = the_region (track)
     return region:position():samples() + region:length():samples()
@@ -186,29 +181,18 @@ end
 
 local steps = {}
 
-function steps.record (args)
-    backend:set_device_name ("Pink Noise")
+function steps.create()
     if not create_session (session_dir, session_name, rate) then fail ("cannot create a session in " .. session_dir) end
-    local tracks = Session:new_audio_track (2, 2, nil, 1, "Input", ARDOUR.PresentationInfo.max_order,
-                                            ARDOUR.TrackMode.Normal, true)
-    local track = tracks:front()
-    track:rec_enable_control():set_value (1, PBD.GroupControlDisposition.NoGroup)
-    Session:maybe_enable_record (false)
-    Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-    wait_until ("recording two seconds", 120, function() return Session:transport_sample() >= 2 * rate end)
-    Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-    wait_until ("stopping the transport", 120, function() return Session:transport_stopped() end)
-    -- The butler turns the capture into a region after the transport has stopped.
-    wait_until ("the recorded region", 120, function() return not track:playlist():region_list():empty() end)
-    track:rec_enable_control():set_value (0, PBD.GroupControlDisposition.NoGroup)
-    Session:disable_record (false, false)
-    -- Ardour's fader fades in over its first cycles after a session opens; a second of
-    -- silence before the audio lets it open fully before anything reaches the bounce.
-    local region = the_region (track)
-    region:set_position (Temporal.timepos_t (rate))
-    say ("region", region:position():samples(), region:length():samples())
+    Session:new_audio_track (2, 2, nil, 1, "Input", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
     Session:save_state ("", false, false, false, false, false)
-    -- What the track puts out before any plug-in is on it: the input to compare with.
+end
+
+-- What the track puts out before any plug-in is on it: the input to compare with.
+function steps.dry (args)
+    open_session()
+    local track = the_track()
+    local region = the_region (track)
+    say ("region", region:position():samples(), region:length():samples())
     bounce (args[1], "dry", 0, range_end (track))
 end
 
@@ -222,7 +206,34 @@ function steps.insert()
     Session:save_state ("", false, false, false, false, false)
 end
 
-function steps.presets (names)
+-- The sound of each preset on its own: a quarter second from where the audio starts,
+-- through an instance made for that preset. Ardour runs a plug-in all the time, so one
+-- that played before (or idled while the transport stood) has moved its LFO and filled
+-- its filters, which a fresh render has not; hence an instance per preset, and the
+-- engine stopped first, so none runs a cycle before its bounce. Ardour removes a
+-- processor only while the engine runs: the ones before are switched off instead,
+-- which passes the audio through them untouched.
+local function bounce_each_preset (folder, names)
+    local track = the_track()
+    local first = the_region (track):position():samples()
+    if AudioEngine:stop (false) ~= 0 or AudioEngine:running() then fail ("the engine does not stop") end
+    the_plugin_insert():deactivate()
+    for i, name in ipairs (names) do
+        local processor = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, plugin_type(), "")
+        if processor:isnil() then fail ("Ardour cannot make another instance of " .. plugin_id) end
+        track:add_processor_by_index (processor, 0, nil, true)
+        local plugin = processor:to_insert():plugin (0)
+        local preset = plugin:preset_by_label (name)
+        if not preset or not preset.valid or not plugin:load_preset (preset) then
+            fail ("a fresh instance cannot load the preset " .. name)
+        end
+        bounce (folder, "preset-" .. i, first, first + rate // 4)
+        processor:deactivate()
+    end
+end
+
+function steps.presets (args)
+    local folder, names = args[1], { table.unpack (args, 2) }
     open_session()
     local processor = the_plugin_insert()
     local plugin = processor:to_insert():plugin (0)
@@ -254,6 +265,7 @@ function steps.presets (names)
         end
         if bad then break end
     end
+    if format == "LV2" then bounce_each_preset (folder, names) end
 end
 
 function steps.keep (args)

@@ -8,6 +8,9 @@
 #                                        the first SKIP frames is: the RMS level of the
 #                                        change from one sample to the next (a gentle
 #                                        high-pass), in dBFS, both channels, on one line
+#   wav_samples.pl cut IN.wav OUT.wav FIRST FRAMES
+#                                        the FRAMES frames from frame FIRST on, as they
+#                                        are, into a 32-bit float WAV file
 use strict;
 use warnings;
 
@@ -79,6 +82,19 @@ if ($command eq 'same') {
         push @levels, $rms > 0 ? sprintf ('%.2f', 20 * log ($rms) / log (10)) : '-inf';
     }
     print "@levels\n";
+} elsif ($command eq 'cut') {
+    my ($from, $to, $first, $frames) = @ARGV;
+    my $wav = read_wav ($from);
+    my $bytes_per_frame = 4 * $wav->{channels};
+    die "$from holds fewer than @{[$first + $frames]} frames\n"
+        if length ($wav->{data}) < ($first + $frames) * $bytes_per_frame;
+    my $data = substr ($wav->{data}, $first * $bytes_per_frame, $frames * $bytes_per_frame);
+    open (my $out, '>:raw', $to) or die "cannot write $to: $!\n";
+    print $out 'RIFF', pack ('V', 36 + length $data), 'WAVE',
+               'fmt ', pack ('V v v V V v v', 16, 3, $wav->{channels}, $wav->{rate},
+                             $wav->{rate} * $bytes_per_frame, $bytes_per_frame, 32),
+               'data', pack ('V', length $data), $data;
+    close $out or die "cannot write $to: $!\n";
 } else {
-    die "usage: wav_samples.pl same A.wav B.wav | change FILE.wav PARTS [SKIP]\n";
+    die "usage: wav_samples.pl same A.wav B.wav | change FILE.wav PARTS [SKIP] | cut IN.wav OUT.wav FIRST FRAMES\n";
 }
