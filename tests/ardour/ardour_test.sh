@@ -294,7 +294,9 @@ region=$(awk '$1 == "region" { print $2, $3 }' "$scratch/dry.out")
 [ "$region" = "$signal_position $signal_frames" ] \
     || fail "Ardour plays the input as a region at [position frames] [${region:-none}], not where it was laid: [$signal_position $signal_frames]"
 read -r dry_level < <(perl "$here/wav_samples.pl" change "$scratch/out/dry.wav" 1 48000)
-perl -e 'exit ($ARGV[0] > -60 ? 0 : 1)' -- "$dry_level" || die "the input is silent (${dry_level} dBFS)"
+# An empty or non-numeric reading (the measuring script failed) is no level at all.
+perl -e 'exit (defined $ARGV[0] && $ARGV[0] =~ /^-?(inf|[0-9.]+(e[-+]?[0-9]+)?)$/i && $ARGV[0] > -60 ? 0 : 1)' -- "${dry_level:-}" \
+    || die "the input is silent or could not be measured (${dry_level:-no reading} dBFS)"
 ! cmp -s "$scratch/out/dry.wav" "$scratch/out/wet.wav" || fail "the bounce with the plug-in equals the dry one"
 
 "$host" render "$scratch/out/dry.wav" "$scratch/out/host.wav" --preset "$kept_sound" --set mix=0.75 \

@@ -11,6 +11,7 @@ host=$1
 shift
 [ "${VORNELLE_SANITIZED:-0}" = 1 ] && { echo "skipped: a sanitized build cannot run under an address-space limit"; exit 77; }
 
+[ $# -ge 1 ] || { echo "FAIL: no files given" >&2; exit 1; }
 limit_kib=2000000
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -21,7 +22,7 @@ for file in "$@"; do
     name=$(basename "$file")
     # The tool reads the file by its extension: give each a name it will try.
     case "$name" in *aiff*) input="$scratch/$name.aiff" ;; *) input="$scratch/$name.wav" ;; esac
-    cp "$file" "$input"
+    cp "$file" "$input" || { fail "cannot copy $file"; continue; }
     status=0
     (ulimit -v "$limit_kib" && exec "$host" render "$input" "$scratch/out.wav") \
         >"$scratch/stdout" 2>"$scratch/stderr" || status=$?

@@ -215,6 +215,10 @@ TEST (RealTime, TheWatchSeesWhatItWatchesFor)
 
         { "std::mutex", [&] { const std::lock_guard<std::mutex> lock (mutex); }, { 0, 0, 1 } },
         { "CriticalSection", [&] { const juce::ScopedLock lock (section); }, { 0, 0, 1 } },
+        { "pthread_mutex_trylock", [&] {
+              if (pthread_mutex_trylock (&rawMutex) == 0)
+                  pthread_mutex_unlock (&rawMutex);
+          }, { 0, 0, 1 } },
         { "pthread_mutex_timedlock", [&] {
               if (pthread_mutex_timedlock (&rawMutex, &longAgo) == 0)
                   pthread_mutex_unlock (&rawMutex);

@@ -93,7 +93,7 @@ function withFormatTag(wav, tag) {
 function waitForLevel(page, { above = null, below = null }) {
   return page.waitForFunction(({ above, below }) => {
     const meters = window.vornelleTest.player().meters;
-    if (!meters || !window.vornelleTest.player().playing)
+    if (meters?.length !== 2 || !window.vornelleTest.player().playing)
       return false;   // not playing yet
     return meters.every(meter => {
       const samples = new Float32Array(meter.fftSize);
@@ -338,7 +338,9 @@ describe('bad input: one clear message, and the page goes on working', () => {
     await page.setInputFiles('#file', { name: 'mono.wav', mimeType: 'audio/wav', buffer: wavFile({ sampleRate: 44100, channels: 1, frames: 44100 }) });
     await page.waitForFunction(() => document.querySelector('#message').textContent.includes('ready'));
     assert.equal(await page.textContent('#now'), 'mono.wav: 1.0 s at 44100 Hz; mono, played on both channels.');
-    // Heard on both: the right meter as well as the left.
+    // Heard on both: the right meter as well as the left. Looped, so that a busy machine
+    // cannot let the one second of audio end before the meters are read.
+    await page.check('#loop');
     await page.click('#play');
     await waitForLevel(page, { above: 0.05 });
     assert.deepEqual(problems, []);
@@ -382,6 +384,7 @@ describe('playing', () => {
     const { page, problems } = await openPage(session);
     await page.selectOption('#sound', 'Sweeping Band');
     const restartValue = () => page.evaluate(() => window.vornelleTest.player().node?.parameters.get('restart').value ?? 0);
+    await page.check('#loop');
     await page.click('#play');
     await waitForLevel(page, { above: 0.05 });
     assert.equal(await page.textContent('#play'), 'RESTART');
