@@ -396,7 +396,7 @@ describe('playing', () => {
     await page.waitForFunction(first => window.vornelleTest.player().node.parameters.get('restart').value !== first, first);
     await waitForLevel(page, { above: 0.05 });
     assert.equal(await page.textContent('#play'), 'RESTART');
-    assert.match(await page.textContent('#message'), /^Playing Built-in demo\.$/);
+    assert.match(await page.textContent('#message'), /^Playing Built-in demo, looped\.$/);
     assert.deepEqual(problems, []);
     await page.close();
   });
