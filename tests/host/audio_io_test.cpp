@@ -176,7 +176,8 @@ TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
     {
         refused,
         // Vorbis is decoded with libvorbisfile, which does not believe a last granule position
-        // past the packets it belongs to: that file still reads at about its real length.
+        // past the packets it belongs to: that file still reads at about its real length;
+        // an AIFF reads its sound data chunk's frames when the frame count claims more.
         readsItsRealLength,
         // FLAC's bound is coarse (a 10-byte frame may hold 65535 samples), so a claim of
         // twice the real length is within it: the frames that exist, then silence to the claim.
@@ -207,6 +208,13 @@ TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
               putBigEndian (b, frames, 2 * bigEndianAt (b, frames));
               // The chunk's length counts its 8 bytes of offset and block size too.
               putBigEndian (b, length, 2 * bigEndianAt (b, length) - 8); } },
+        // COMM's frame count is unsigned: with its top bit set it claims more than two billion
+        // frames (a fuzzing finding: read as signed, it was a negative length that every
+        // check let by, and the buffer sized from it failed to allocate). The sound data
+        // chunk holds the claim to the frames it has.
+        { ".aiff", true, [] (auto& b) {
+              const auto frames = find (b, "COMM") + 10;
+              putBigEndian (b, frames, 0x80000000u | bigEndianAt (b, frames)); }, Outcome::readsItsRealLength },
         { ".flac", true, [] (auto& b) {
               // STREAMINFO's 36-bit total: the low 4 bits of byte 21, then bytes 22..25.
               b[21] = (char) (b[21] & 0xf0);

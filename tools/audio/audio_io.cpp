@@ -45,7 +45,12 @@ std::uintmax_t mostFramesIn (const juce::AudioFormatReader& reader, std::uintmax
 void refuseLengthTheFileCannotHold (const juce::AudioFormatReader& reader, std::uintmax_t fileBytes,
                                     const std::string& path)
 {
-    const auto claimed = (std::uintmax_t) std::max (reader.lengthInSamples, (juce::int64) 0);
+    // A negative length is a damaged header too: read as zero it would pass, and the buffer
+    // sized from it would not.
+    if (reader.lengthInSamples < 0)
+        throw UsageError ("damaged " + reader.getFormatName().toStdString() + ": its header claims "
+                          + std::to_string (reader.lengthInSamples) + " sample frames: " + path);
+    const auto claimed = (std::uintmax_t) reader.lengthInSamples;
     if (claimed > mostFramesIn (reader, fileBytes))
         throw UsageError ("damaged " + reader.getFormatName().toStdString() + ": its header claims "
                           + std::to_string (claimed) + " sample frames, more than its " + std::to_string (fileBytes)
