@@ -43,7 +43,7 @@ std::vector<std::pair<std::string, std::string>> settingTexts(const BlockParamet
              { "drive", text(p.drive) },   { "wide", text(p.wide) },     { "hp_freq", text(p.hpFreq) },
              { "lp_freq", text(p.lpFreq) }, { "time", text(p.time) },    { "gain", text(p.gain) },
              { "mix", text(p.mix) },       { "type", std::to_string(static_cast<int>(p.type)) },
-             { "resonator", std::to_string(static_cast<int>(p.resonator)) } };
+             { "resonator", std::to_string(static_cast<int>(p.target)) } };
 }
 
 } // namespace vornelle::bench

@@ -105,8 +105,8 @@ void BM_StereoBlock(benchmark::State& state)
     p.mix = 0.9f;
     p.wide = 0.3f;
     switch (state.range(0)) {
-    case 1: p.motion = 0.8f; p.resonator = 0.0f; break;
-    case 2: p.motion = 0.8f; p.resonator = 4.0f; break;
+    case 1: p.motion = 0.8f; p.target = 0.0f; break;
+    case 2: p.motion = 0.8f; p.target = 4.0f; break;
     case 3: p.lpFreq = 200.0f; break;
     default: break;
     }

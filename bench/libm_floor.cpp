@@ -34,7 +34,7 @@ LibmCalls gatherLibmCalls(const BlockParameters& p, double sampleRate, const std
     MotionTargets base;
     base.drive = p.drive;
     base.wide = p.wide;
-    base.targetIndex = nearestChoiceIndex(p.resonator);
+    base.targetIndex = nearestChoiceIndex(p.target);
     const int target = base.targetIndex;
 
     LibmCalls calls;

@@ -101,7 +101,7 @@ BlockSetup setUpBlock(const DspState& state, const BlockParameters& p) noexcept
     s.base.lpCoeff = s.base.lpOff ? 0.0f : filterCoefficient(p.lpFreq, fs);
     s.base.drive = p.drive;
     s.base.wide = p.wide;
-    s.base.targetIndex = nearestChoiceIndex(p.resonator);
+    s.base.targetIndex = nearestChoiceIndex(p.target);
     s.gainLinear = std::pow(10.0f, p.gain / 20.0f);
     s.shape = clampShape(nearestChoiceIndex(p.type));
     s.hpK = filterDamping(p.hpRes);

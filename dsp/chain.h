@@ -18,7 +18,7 @@ struct BlockParameters {
     float gain;       // input gain into the drive stage, dB, -18..18
     float mix;        // 0 = dry only, 1 = processed only
     float type;       // saturation shape index as a float, 0..6
-    float resonator;  // motion target index as a float, 0..4
+    float target;     // motion target index as a float, 0..4 (the "resonator" choice)
 };
 
 // Everything the audio path remembers between blocks.

@@ -1,8 +1,7 @@
 // Construction, layout, painting and the type/target refresh of the plug-in window.
 #include "editor/editor.h"
 
-#include "editor/captions.h"
-#include "plugin/parameter_ids.h"
+#include "parameter_values.h"
 #include "plugin/processor.h"
 
 using namespace vornelle::palette;
@@ -12,16 +11,16 @@ namespace
 constexpr int panelWidth = 760;
 constexpr int panelHeight = 455;
 
-using vornelle::captions::knobCaptions;
+namespace parameters = vornelle::parameters;
 
-template <size_t N>
-juce::StringArray stringArray (const char* const (&texts)[N])
+juce::StringArray itemsOf (const parameters::ChoiceParameter& choice)
 {
-    return juce::StringArray (texts, (int) N);
+    return juce::StringArray (choice.items, choice.count);
 }
 
-const juce::StringArray typeItems = stringArray (vornelle::captions::typeItems);
-const juce::StringArray targetItems = stringArray (vornelle::captions::targetItems);
+const parameters::ChoiceParameter& typeChoice = *parameters::findChoice (vornelle::ids::type);
+const parameters::ChoiceParameter& targetChoice = *parameters::findChoice (vornelle::ids::resonator);
+const juce::StringArray typeItems = itemsOf (typeChoice);
 
 // Integer division truncates toward zero, so a too-narrow window shifts the panel left.
 juce::Point<int> panelOrigin (juce::Rectangle<int> bounds)
@@ -38,13 +37,12 @@ VornelleFiltersAudioProcessorEditor::VornelleFiltersAudioProcessorEditor (Vornel
     setSize (900, 560);
 
     namespace ids = vornelle::ids;
-    Knob* const knobs[] = { &hpResKnob, &lpResKnob, &motionKnob, &driveKnob, &wideKnob,
-                            &hpFreqKnob, &lpFreqKnob, &timeKnob, &gainKnob, &mixKnob };
-    for (size_t i = 0; i < std::size (knobs); ++i)
-        setupKnob (*knobs[i], knobCaptions[i], vornelle::captions::knobIds[i]);
+    static_assert (std::extent_v<decltype (knobs)> == parameters::floatCount);
+    for (int i = 0; i < parameters::floatCount; ++i)
+        setupKnob (*knobs[i], parameters::floats[i].name, parameters::floats[i].id);
 
-    setupComboBox (typeBox, typeCaption, "TYPE", typeItems);
-    setupComboBox (targetBox, targetCaption, "LFO", targetItems);
+    setupComboBox (typeBox, typeCaption, typeChoice);
+    setupComboBox (targetBox, targetCaption, targetChoice);
 
     auto& state = audioProcessor.valueTreeState;
     typeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, ids::type, typeBox);
@@ -92,16 +90,15 @@ void VornelleFiltersAudioProcessorEditor::setupKnob (Knob& knob, const juce::Str
 }
 
 void VornelleFiltersAudioProcessorEditor::setupComboBox (juce::ComboBox& box, juce::Label& caption,
-                                                         const juce::String& captionText,
-                                                         const juce::StringArray& items)
+                                                         const parameters::ChoiceParameter& choice)
 {
-    caption.setText (captionText, juce::dontSendNotification);
+    caption.setText (choice.name, juce::dontSendNotification);
     caption.setFont (juce::Font (juce::FontOptions ("Arial", 13.0f, juce::Font::bold)));
     caption.setJustificationType (juce::Justification::centred);
     caption.setColour (juce::Label::textColourId, inkColour);
     addAndMakeVisible (caption);
 
-    box.addItemList (items, 1);
+    box.addItemList (itemsOf (choice), 1);
     box.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (box);
 }
@@ -117,25 +114,21 @@ void VornelleFiltersAudioProcessorEditor::refreshTypeBox()
 
 void VornelleFiltersAudioProcessorEditor::refreshCaptions()
 {
-    Knob* const knobs[] = { &hpResKnob, &lpResKnob, &motionKnob, &driveKnob, &wideKnob,
-                            &hpFreqKnob, &lpFreqKnob, &timeKnob, &gainKnob, &mixKnob };
-    for (size_t i = 0; i < std::size (knobs); ++i)
-        knobs[i]->label.setText (knobCaptions[i], juce::dontSendNotification);
+    for (int i = 0; i < parameters::floatCount; ++i)
+        knobs[i]->label.setText (parameters::floats[i].name, juce::dontSendNotification);
 }
 
 void VornelleFiltersAudioProcessorEditor::resized()
 {
     const auto panel = panelOrigin (getLocalBounds());
 
-    Knob* const topRow[] = { &hpResKnob, &lpResKnob, &motionKnob, &driveKnob, &wideKnob };
-    Knob* const bottomRow[] = { &hpFreqKnob, &lpFreqKnob, &timeKnob, &gainKnob, &mixKnob };
-    for (int column = 0; column < 5; ++column)
+    constexpr int columns = 5;
+    for (int i = 0; i < parameters::floatCount; ++i)
     {
-        const auto colX = panel.x + 36 + 144 * column;
-        topRow[column]->slider.setBounds (colX + 16, panel.y + 107, 80, 80);
-        topRow[column]->label.setBounds (colX, panel.y + 190, 112, 26);
-        bottomRow[column]->slider.setBounds (colX + 16, panel.y + 253, 80, 80);
-        bottomRow[column]->label.setBounds (colX, panel.y + 336, 112, 26);
+        const auto colX = panel.x + 36 + 144 * (i % columns);
+        const auto rowY = panel.y + 146 * (i / columns);
+        knobs[i]->slider.setBounds (colX + 16, rowY + 107, 80, 80);
+        knobs[i]->label.setBounds (colX, rowY + 190, 112, 26);
     }
 
     // The box captions exist but take no area: the item texts say what each box picks.

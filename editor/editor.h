@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "editor/look_and_feel.h"
+#include "parameter_table.h"
 
 class VornelleFiltersAudioProcessor;
 
@@ -35,14 +36,17 @@ private:
     void comboBoxChanged (juce::ComboBox* box) override;
 
     void setupKnob (Knob&, const juce::String& caption, const juce::String& parameterID);
-    void setupComboBox (juce::ComboBox&, juce::Label& caption, const juce::String& captionText,
-                        const juce::StringArray& items);
+    void setupComboBox (juce::ComboBox&, juce::Label& caption, const vornelle::parameters::ChoiceParameter&);
 
     VornelleFiltersAudioProcessor& audioProcessor;
     VornelleLookAndFeel customLookAndFeel;
 
+    // One knob per continuous parameter, in the parameter table's order, which the window
+    // follows too: the first five in the top row, the rest below.
     Knob hpResKnob, lpResKnob, motionKnob, driveKnob, wideKnob;
     Knob hpFreqKnob, lpFreqKnob, timeKnob, gainKnob, mixKnob;
+    Knob* const knobs[10] = { &hpResKnob, &lpResKnob, &motionKnob, &driveKnob, &wideKnob,
+                              &hpFreqKnob, &lpFreqKnob, &timeKnob, &gainKnob, &mixKnob };
 
     juce::Label typeCaption, targetCaption;
     juce::ComboBox typeBox { juce::String() };

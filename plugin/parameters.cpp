@@ -1,5 +1,5 @@
 // The twelve host-automatable parameters, made from the plain table in parameter_table.h.
-#include "plugin/parameter_table.h"
+#include "parameter_table.h"
 #include "plugin/processor.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include "plugin/processor.h"
 
 #include "editor/editor.h"
-#include "plugin/parameter_ids.h"
+#include "block_parameters.h"
 
 VornelleFiltersAudioProcessor::VornelleFiltersAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -66,45 +66,21 @@ bool VornelleFiltersAudioProcessor::isBusesLayoutSupported (const BusesLayout& l
 }
 
 //==============================================================================
-static std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const char* id)
-{
-    auto* value = state.getRawParameterValue (id);
-    jassert (value != nullptr); // every ID is created by createParameterLayout
-    return value;
-}
-
 VornelleFiltersAudioProcessor::ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
-    : hpRes (rawValue (state, vornelle::ids::hpRes)),
-      lpRes (rawValue (state, vornelle::ids::lpRes)),
-      motion (rawValue (state, vornelle::ids::motion)),
-      drive (rawValue (state, vornelle::ids::drive)),
-      wide (rawValue (state, vornelle::ids::wide)),
-      hpFreq (rawValue (state, vornelle::ids::hpFreq)),
-      lpFreq (rawValue (state, vornelle::ids::lpFreq)),
-      time (rawValue (state, vornelle::ids::time)),
-      gain (rawValue (state, vornelle::ids::gain)),
-      mix (rawValue (state, vornelle::ids::mix)),
-      type (rawValue (state, vornelle::ids::type)),
-      resonator (rawValue (state, vornelle::ids::resonator))
 {
+    for (int i = 0; i < vornelle::ids::count; ++i)
+    {
+        values[(size_t) i] = state.getRawParameterValue (vornelle::ids::all[i]);
+        jassert (values[(size_t) i] != nullptr); // every ID is created by createParameterLayout
+    }
 }
 
 vornelle::BlockParameters VornelleFiltersAudioProcessor::ParameterValues::snapshot() const noexcept
 {
-    vornelle::BlockParameters p;
-    p.hpRes = hpRes->load (std::memory_order_relaxed);
-    p.lpRes = lpRes->load (std::memory_order_relaxed);
-    p.motion = motion->load (std::memory_order_relaxed);
-    p.drive = drive->load (std::memory_order_relaxed);
-    p.wide = wide->load (std::memory_order_relaxed);
-    p.hpFreq = hpFreq->load (std::memory_order_relaxed);
-    p.lpFreq = lpFreq->load (std::memory_order_relaxed);
-    p.time = time->load (std::memory_order_relaxed);
-    p.gain = gain->load (std::memory_order_relaxed);
-    p.mix = mix->load (std::memory_order_relaxed);
-    p.type = type->load (std::memory_order_relaxed);
-    p.resonator = resonator->load (std::memory_order_relaxed);
-    return p;
+    float now[vornelle::ids::count];
+    for (int i = 0; i < vornelle::ids::count; ++i)
+        now[i] = values[(size_t) i]->load (std::memory_order_relaxed);
+    return vornelle::parameters::blockParametersFrom (now);
 }
 
 //==============================================================================

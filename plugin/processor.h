@@ -4,9 +4,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 #include "dsp/chain.h"
+#include "parameter_ids.h"
 
 class VornelleFiltersAudioProcessor final : public juce::AudioProcessor
 {
@@ -54,18 +56,8 @@ private:
         explicit ParameterValues (juce::AudioProcessorValueTreeState&);
         vornelle::BlockParameters snapshot() const noexcept;
 
-        std::atomic<float>* hpRes;
-        std::atomic<float>* lpRes;
-        std::atomic<float>* motion;
-        std::atomic<float>* drive;
-        std::atomic<float>* wide;
-        std::atomic<float>* hpFreq;
-        std::atomic<float>* lpFreq;
-        std::atomic<float>* time;
-        std::atomic<float>* gain;
-        std::atomic<float>* mix;
-        std::atomic<float>* type;
-        std::atomic<float>* resonator;
+        // In the host's order (vornelle::ids::all).
+        std::array<std::atomic<float>*, vornelle::ids::count> values;
     };
 
     vornelle::DspState dspState;

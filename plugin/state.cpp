@@ -1,5 +1,5 @@
 // Saving and restoring the parameter tree as the framework's XML-in-binary block.
-#include "plugin/parameter_ids.h"
+#include "parameter_ids.h"
 #include "plugin/processor.h"
 
 #include <algorithm>

@@ -102,7 +102,7 @@ void processStereoBlock(DspState& state, const BlockParameters& p,
     s.base.lpCoeff = s.base.lpOff ? 0.0f : filterCoefficient(p.lpFreq, fs);
     s.base.drive = p.drive;
     s.base.wide = p.wide;
-    s.base.targetIndex = nearestChoiceIndex(p.resonator);
+    s.base.targetIndex = nearestChoiceIndex(p.target);
     s.gainLinear = std::pow(10.0f, p.gain / 20.0f);
     s.typeIndex = nearestChoiceIndex(p.type);
     s.hpRes = p.hpRes;

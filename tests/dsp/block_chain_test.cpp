@@ -79,7 +79,7 @@ std::string describe(const BlockParameters& p)
     std::snprintf(text, sizeof text,
                   "hpRes %g lpRes %g motion %g drive %g wide %g hpFreq %g lpFreq %g time %g gain %g mix %g type %g target %g",
                   p.hpRes, p.lpRes, p.motion, p.drive, p.wide, p.hpFreq, p.lpFreq, p.time, p.gain, p.mix, p.type,
-                  p.resonator);
+                  p.target);
     return text;
 }
 
@@ -143,7 +143,7 @@ BlockParameters randomSettings(test::FloatSource& s)
     p.gain = wild ? s.around(-18.0f, 18.0f) : s.uniform(-18.0f, 18.0f);
     p.mix = pick(amounts, 0.0f, 1.0f);
     p.type = wild ? s.around(-1.0f, 7.0f) : static_cast<float>(s.integer(-1, 7));
-    p.resonator = wild ? s.around(-1.0f, 5.0f) : static_cast<float>(s.integer(-1, 5));
+    p.target = wild ? s.around(-1.0f, 5.0f) : static_cast<float>(s.integer(-1, 5));
     return p;
 }
 

@@ -173,7 +173,7 @@ TEST_F(Chain, ClosedBandGivesExactSilenceAndRestingMemories)
         p.drive = 1.0f;
         p.wide = 1.0f;
         p.motion = 1.0f;
-        p.resonator = 4.0f;
+        p.target = 4.0f;
         prepareDspState(state, 44100.0);
         dirtyMemories();
         load(noise(2, 300), noise(3, 300));
@@ -409,7 +409,7 @@ TEST_F(Chain, WidthStageStaysOutAtZeroWidthUnlessTheModulatorDrivesIt)
             BlockParameters p = defaults();
             p.mix = 0.0f;
             p.motion = motion;
-            p.resonator = static_cast<float>(target);
+            p.target = static_cast<float>(target);
             prepareDspState(state, 44100.0);
             load(l, r);
             run(p);
@@ -426,7 +426,7 @@ TEST_F(Chain, WideTargetForcesTheWidthStageOn)
     BlockParameters p = defaults();
     p.mix = 0.0f;
     p.motion = 1.0f;
-    p.resonator = 4.0f;
+    p.target = 4.0f;
     state.lfoPhase = kTwoPi / 2.0f;  // the top of the triangle: width 0.65, then falling
     const std::vector<float> l = noise(12, 64), r = noise(13, 64);
     load(l, r);
@@ -445,7 +445,7 @@ TEST_F(Chain, WideTargetLeavesTheStageOutWhileTheModulatorIsInactive)
     BlockParameters p = defaults();
     p.mix = 0.0f;
     p.motion = 0.0001f;
-    p.resonator = 4.0f;
+    p.target = 4.0f;
     const std::vector<float> l = widthProbe(24), r = widthProbe(25);
     load(l, r);
     run(p);
@@ -466,7 +466,7 @@ TEST_F(Chain, BothChannelsSeeTheSameModulation)
         p.drive = 0.3f;
         p.motion = -0.9f;
         p.time = 1.0f;
-        p.resonator = static_cast<float>(target);
+        p.target = static_cast<float>(target);
         prepareDspState(state, 44100.0);
         load(in, in);
         run(p);
@@ -480,7 +480,7 @@ TEST_F(Chain, DriveTargetBypassesTheShapeOnTheNegativeHalf)
     BlockParameters p = defaults();
     p.motion = 1.0f;
     p.time = 1.0f;  // a cycle every 6300 samples at 44.1 kHz
-    p.resonator = 3.0f;
+    p.target = 3.0f;
     p.type = 0.0f;
     const std::vector<float> in = noise(15, 6300, 0.5f);
     load(in, in);
@@ -504,7 +504,7 @@ TEST_F(Chain, FiltersTargetNeverRevivesAStageThatIsOff)
     p.motion = 1.0f;
     p.time = 1.0f;
     for (float target : { 0.0f, 1.0f }) {
-        p.resonator = target;
+        p.target = target;
         prepareDspState(state, 44100.0);
         load(noise(16, 2000), noise(17, 2000));
         run(p);
@@ -583,7 +583,7 @@ TEST(ChainBlocks, SplittingTheBlockKeepsTheModulationContinuous)
         BlockParameters p = busySettings();
         p.motion = 0.9f;
         p.time = 1.0f;
-        p.resonator = target;
+        p.target = target;
         DspState whole, split;
         const std::vector<float> one = renderInBlocks(p, { 9000 }, 9000, whole);
         const std::vector<float> many = renderInBlocks(p, { 64, 333, 1, 1024 }, 9000, split);
@@ -665,7 +665,7 @@ BlockParameters randomParameters(test::FloatSource& s)
     p.gain = s.around(-18.0f, 18.0f);
     p.mix = s.around(0.0f, 1.0f);
     p.type = s.around(-1.0f, 7.0f);
-    p.resonator = s.around(-1.0f, 5.0f);
+    p.target = s.around(-1.0f, 5.0f);
     return p;
 }
 
@@ -718,11 +718,11 @@ TEST(ChainExactness, MatchesTheStepByStepReferenceBlockAfterBlock)
                 p = busySettings();
                 p.motion = source.uniform(-1.0f, 1.0f);
                 p.time = source.uniform(-1.0f, 1.0f);
-                p.resonator = static_cast<float>(source.integer(0, 4));
+                p.target = static_cast<float>(source.integer(0, 4));
                 p.type = static_cast<float>(source.integer(0, 6));
             }
             const test::ref::Params rp { p.hpRes, p.lpRes, p.motion, p.drive, p.wide, p.hpFreq,
-                                         p.lpFreq, p.time, p.gain, p.mix, p.type, p.resonator };
+                                         p.lpFreq, p.time, p.gain, p.mix, p.type, p.target };
             const int n = source.integer(1, 600);
             std::vector<float> l = randomInput(source, n), r = randomInput(source, n);
             std::vector<float> rl = l, rr = r;

@@ -311,7 +311,7 @@ inline Modulated lfoApply(float hpCoeff, float lpCoeff, float drive, float wide,
 }
 
 struct Params {
-    float hpRes, lpRes, motion, drive, wide, hpFreq, lpFreq, time, gain, mix, type, resonator;
+    float hpRes, lpRes, motion, drive, wide, hpFreq, lpFreq, time, gain, mix, type, target;
 };
 
 struct State {
@@ -336,7 +336,7 @@ inline void block(State& st, const Params& p, float* left, float* right, int num
     vf gainDb20 = p.gain / 20.0f;
     vf gainLinear = libPow(10.0f, gainDb20);
     const int typeIndex = nearest(p.type);
-    const int target = nearest(p.resonator);
+    const int target = nearest(p.target);
     const Lfo lfo = lfoSetup(p.time, p.motion, fs, st.lfoPhase);
 
     float* channels[2] = { left, right };

@@ -1,7 +1,7 @@
 // The editor's reaction to type and target changes from any thread: one deferred refresh
 // per change on the message thread, nothing for other parameters, and safe closing.
 #include "editor_fixture.h"
-#include "plugin/parameter_ids.h"
+#include "parameter_ids.h"
 
 #include <atomic>
 #include <vector>

@@ -2,7 +2,7 @@
 // denormal mode and parameter steps at block boundaries.
 #include <gtest/gtest.h>
 
-#include "plugin/parameter_ids.h"
+#include "parameter_ids.h"
 #include "plugin/processor.h"
 
 #include <cmath>

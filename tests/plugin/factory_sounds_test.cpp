@@ -3,7 +3,7 @@
 // whole shows off every drive shape and every LFO target.
 #include <gtest/gtest.h>
 
-#include "plugin/parameter_ids.h"
+#include "parameter_ids.h"
 #include "plugin/processor.h"
 
 #include <functional>

@@ -1,10 +1,13 @@
 // The parameter set as the host sees it: order, names, ranges, defaults, host scale, texts.
 #include <gtest/gtest.h>
 
-#include "plugin/parameter_ids.h"
+#include "parameter_ids.h"
+#include "parameter_values.h"
 #include "plugin/processor.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -191,6 +194,61 @@ TEST_F (Parameters, TypedTextIsReadInOwnUnitsOrMatchedToChoices)
     {
         auto& p = parameter (c.id);
         EXPECT_NEAR (p.convertFrom0to1 (p.getValueForText (c.text)), c.expected, 0.05f) << c.id << " " << c.text;
+    }
+}
+
+// What the web page and the tools compute from the plain table must be what the plug-in's
+// own parameters hold, to the bit: positions a host sends, values in the control's units
+// (inside the range and out of it), and the texts a host shows.
+bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+std::vector<float> positions()
+{
+    std::vector<float> list { -0.5f, -0.0f, 1.0e-30f, 1.0f, 1.5f };
+    for (int i = 0; i <= 4096; ++i)
+        list.push_back ((float) i / 4096.0f);
+    juce::Random random (11);
+    for (int i = 0; i < 4096; ++i)
+        list.push_back (random.nextFloat());
+    return list;
+}
+
+TEST_F (Parameters, ThePlainTablesConversionsAreTheParametersOwn)
+{
+    namespace parameters = vornelle::parameters;
+    const auto atPositions = positions();
+    for (const auto& table : parameters::floats)
+    {
+        auto& p = parameter (table.id);
+        const auto& range = p.getNormalisableRange();
+        std::vector<float> values { table.start - 1.0f, table.end + 1.0f, table.start, table.end };
+        juce::Random random (5);
+        for (int i = 0; i < 4096; ++i)
+            values.push_back (table.start + (table.end - table.start) * random.nextFloat());
+        for (const auto x : atPositions)
+        {
+            ASSERT_PRED2 (sameBits, parameters::denormalized (table, x), p.convertFrom0to1 (x)) << table.id << " at " << x;
+            ASSERT_EQ (parameters::valueText (table, parameters::denormalized (table, x)), p.getText (x, 0))
+                << table.id << " at " << x;
+        }
+        for (const auto v : values)
+        {
+            ASSERT_PRED2 (sameBits, parameters::snapped (table, v), range.snapToLegalValue (v)) << table.id << " = " << v;
+            ASSERT_PRED2 (sameBits, parameters::normalized (table, v), p.convertTo0to1 (v)) << table.id << " = " << v;
+        }
+    }
+    for (const auto& table : parameters::choices)
+    {
+        auto& p = parameter (table.id);
+        for (const auto x : atPositions)
+        {
+            ASSERT_EQ (parameters::denormalizedIndex (table, x), (int) p.convertFrom0to1 (x)) << table.id << " at " << x;
+            ASSERT_EQ (parameters::valueText (table, parameters::denormalizedIndex (table, x)), p.getText (x, 0))
+                << table.id << " at " << x;
+        }
+        for (float index = -2.0f; index <= (float) table.count + 1.0f; index += 0.25f)
+            ASSERT_PRED2 (sameBits, parameters::normalized (table, index), p.convertTo0to1 (index))
+                << table.id << " = " << index;
     }
 }
 } // namespace

@@ -1,7 +1,7 @@
 // Saving and restoring the parameter tree: block layout, round trip, and what is refused.
 #include <gtest/gtest.h>
 
-#include "plugin/parameter_ids.h"
+#include "parameter_ids.h"
 #include "plugin/processor.h"
 
 #include <cstring>

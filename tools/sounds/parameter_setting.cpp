@@ -3,28 +3,8 @@
 
 #include "host_error.h"
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
-
 namespace vhost
 {
-std::string lowerCase (std::string text)
-{
-    std::transform (text.begin(), text.end(), text.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-    return text;
-}
-
-std::string trimmed (const std::string& text)
-{
-    const auto first = text.find_first_not_of (" \t");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of (" \t");
-    return text.substr (first, last - first + 1);
-}
-
 ParameterSetting parseSetting (const std::string& assignment)
 {
     const auto equals = assignment.find ('=');
@@ -36,17 +16,5 @@ ParameterSetting parseSetting (const std::string& assignment)
     if (setting.value.empty())
         throw UsageError ("no value for " + setting.name + " in '" + assignment + "'");
     return setting;
-}
-
-std::optional<double> parseNumber (const std::string& text)
-{
-    const auto t = trimmed (text);
-    if (t.empty())
-        return std::nullopt;
-    char* end = nullptr;
-    const auto value = std::strtod (t.c_str(), &end);
-    if (*end != '\0' || ! std::isfinite (value))
-        return std::nullopt;
-    return value;
 }
 } // namespace vhost

@@ -3,7 +3,8 @@
 // sound list can be read where no plug-in is loaded.
 #pragma once
 
-#include <optional>
+#include "typed_text.h"
+
 #include <string>
 
 namespace vhost
@@ -17,12 +18,8 @@ struct ParameterSetting
 // "ID=VALUE"; throws UsageError without '=' or with an empty side.
 ParameterSetting parseSetting (const std::string& assignment);
 
-// ASCII lower case, for names the user may type in any case.
-std::string lowerCase (std::string text);
-
-// Without the spaces and tabs around it.
-std::string trimmed (const std::string& text);
-
-// Strict number parsing: the whole text, finite. Empty optional otherwise.
-std::optional<double> parseNumber (const std::string& text);
+// The plug-in's own rules for typed text, under the names the tools use.
+using vornelle::parameters::lowerCase;
+using vornelle::parameters::parseNumber;
+using vornelle::parameters::trimmed;
 } // namespace vhost

@@ -2,10 +2,9 @@
 // parameter table. Nothing here computes a sample: it only moves values and buffers.
 #include "web_engine.h"
 
+#include "block_parameters.h"
 #include "demo_signal.h"
-#include "dsp/chain.h"
-#include "editor/captions.h"
-#include "plugin/parameter_table.h"
+#include "parameter_table.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,25 +16,6 @@ namespace
 {
 constexpr int blockCapacity = 4096;
 constexpr int parameterCount = vornelle::ids::count;
-
-vornelle::BlockParameters blockParameters (const float (&v)[parameterCount])
-{
-    // Field by field in the host's order, so a reordered struct cannot scramble them.
-    vornelle::BlockParameters p;
-    p.hpRes = v[0];
-    p.lpRes = v[1];
-    p.motion = v[2];
-    p.drive = v[3];
-    p.wide = v[4];
-    p.hpFreq = v[5];
-    p.lpFreq = v[6];
-    p.time = v[7];
-    p.gain = v[8];
-    p.mix = v[9];
-    p.type = v[10];
-    p.resonator = v[11];
-    return p;
-}
 
 // Shortest text that reads back as the same float.
 std::string number (float value)
@@ -72,19 +52,9 @@ std::string list (const Texts& texts, int count)
     return out + "]";
 }
 
-std::string knobCaption (const char* id)
-{
-    namespace captions = vornelle::captions;
-    for (size_t i = 0; i < std::size (captions::knobIds); ++i)
-        if (std::string (captions::knobIds[i]) == id)
-            return captions::knobCaptions[i];
-    return {};
-}
-
 std::string controlsJson()
 {
     namespace parameters = vornelle::parameters;
-    namespace captions = vornelle::captions;
     std::string json = "{\"parameters\":[";
     bool first = true;
     for (const auto& p : parameters::floats)
@@ -93,27 +63,25 @@ std::string controlsJson()
               + ",\"kind\":\"float\",\"start\":" + number (p.start) + ",\"end\":" + number (p.end)
               + ",\"interval\":" + number (p.interval) + ",\"skew\":" + number (p.skew)
               + ",\"default\":" + number (p.defaultValue) + ",\"label\":" + quoted (p.label)
-              + ",\"caption\":" + quoted (knobCaption (p.id).c_str()) + "}";
+              + ",\"caption\":" + quoted (p.name) + "}";
         first = false;
     }
-    const char* const* items[] = { captions::typeItems, captions::targetItems };
-    int which = 0;
     for (const auto& p : parameters::choices)
     {
         json += ",{\"id\":" + quoted (p.id) + ",\"name\":" + quoted (p.name)
               + ",\"kind\":\"choice\",\"start\":0,\"end\":" + std::to_string (p.count - 1)
               + ",\"interval\":1,\"skew\":1,\"default\":" + std::to_string (p.defaultIndex)
               + ",\"label\":\"\",\"caption\":" + quoted (p.name)
-              + ",\"choices\":" + list (p.choices, p.count) + ",\"items\":" + list (items[which++], p.count) + "}";
+              + ",\"choices\":" + list (p.choices, p.count) + ",\"items\":" + list (p.items, p.count) + "}";
     }
-    json += "],\"knobOrder\":" + list (captions::knobIds, static_cast<int> (std::size (captions::knobIds)))
+    const char* knobOrder[parameters::floatCount];
+    for (int i = 0; i < parameters::floatCount; ++i)
+        knobOrder[i] = parameters::floats[i].id;
+    json += "],\"knobOrder\":" + list (knobOrder, parameters::floatCount)
           + ",\"blockCapacity\":" + std::to_string (blockCapacity) + "}";
     return json;
 }
 
-static_assert (std::size (vornelle::parameters::floats) + std::size (vornelle::parameters::choices) == parameterCount);
-static_assert (std::size (vornelle::captions::typeItems) == std::size (vornelle::parameters::typeChoices));
-static_assert (std::size (vornelle::captions::targetItems) == std::size (vornelle::parameters::resonatorChoices));
 } // namespace
 
 struct VfEngine
@@ -174,7 +142,7 @@ void vf_engine_process (VfEngine* engine, int frames)
 {
     if (engine == nullptr || frames < 1 || frames > blockCapacity)
         return;
-    vornelle::processStereoBlock (engine->state, blockParameters (engine->parameters),
+    vornelle::processStereoBlock (engine->state, vornelle::parameters::blockParametersFrom (engine->parameters),
                                   engine->channels[0], engine->channels[1], frames);
 }
 

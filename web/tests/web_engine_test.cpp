@@ -4,8 +4,7 @@
 
 #include "demo_signal.h"
 #include "dsp/chain.h"
-#include "editor/captions.h"
-#include "plugin/parameter_table.h"
+#include "parameter_table.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,7 +45,7 @@ TEST (WebEngine, HandsTheChainItsValuesInTheHostsOrder)
     const float values[12] = { 0.3f, 0.55f, -0.4f, 0.7f, 0.25f, 180.0f, 2600.0f, 0.35f, -4.5f, 0.8f, 4.0f, 1.0f };
     vornelle::BlockParameters p;
     p.hpRes = 0.3f; p.lpRes = 0.55f; p.motion = -0.4f; p.drive = 0.7f; p.wide = 0.25f; p.hpFreq = 180.0f;
-    p.lpFreq = 2600.0f; p.time = 0.35f; p.gain = -4.5f; p.mix = 0.8f; p.type = 4.0f; p.resonator = 1.0f;
+    p.lpFreq = 2600.0f; p.time = 0.35f; p.gain = -4.5f; p.mix = 0.8f; p.type = 4.0f; p.target = 1.0f;
 
     const int frames = 128;
     auto left = testSignal (frames * 8, 0.0f), right = testSignal (frames * 8, 1.0f);
@@ -167,7 +166,7 @@ TEST (WebEngine, ControlsTextIsThePluginsOwnTable)
     EXPECT_EQ (parameters[11].at ("end"), 4);
 
     const auto& order = controls.at ("knobOrder");
-    ASSERT_EQ (order.size(), std::size (vornelle::captions::knobIds));
+    ASSERT_EQ (order.size(), (size_t) vornelle::parameters::floatCount);
     EXPECT_EQ (order[5], "hp_freq");
     EXPECT_EQ (parameters[0].at ("caption"), "HP RES");
 }

@@ -21,4 +21,23 @@ inline constexpr const char* resonator = "resonator";
 inline constexpr const char* all[] = { hpRes, lpRes, motion, drive, wide, hpFreq,
                                        lpFreq, time, gain, mix, type, resonator };
 inline constexpr int count = 12;
+
+// Where an ID stands in that order (-1 for none), so that code which names one control
+// finds its value in the twelve without a second list of positions.
+constexpr int indexOf (const char* id)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const char* a = all[i];
+        const char* b = id;
+        while (*a != '\0' && *a == *b)
+        {
+            ++a;
+            ++b;
+        }
+        if (*a == *b)
+            return i;
+    }
+    return -1;
+}
 } // namespace vornelle::ids
