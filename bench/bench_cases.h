@@ -1,7 +1,7 @@
 // The settings the benchmark times, and the maths-library calls each needs per frame.
 #pragma once
 
-#include "dsp/chain.h"
+#include "chain.h"
 
 #include <string>
 #include <utility>

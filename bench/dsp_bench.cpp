@@ -1,8 +1,8 @@
 // Timing of the signal kernels (ns per call) and of the whole chain per 512-sample block.
-#include "dsp/chain.h"
-#include "dsp/filter_kernel.h"
-#include "dsp/motion.h"
-#include "dsp/saturation.h"
+#include "chain.h"
+#include "filter_kernel.h"
+#include "motion.h"
+#include "saturation.h"
 
 #include <benchmark/benchmark.h>
 

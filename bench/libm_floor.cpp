@@ -1,9 +1,9 @@
 // Gathers and times the per-frame maths-library calls of a setting.
 #include "libm_floor.h"
 
-#include "dsp/motion.h"
-#include "dsp/sanitize.h"
-#include "dsp/saturation.h"
+#include "motion.h"
+#include "sanitize.h"
+#include "saturation.h"
 
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,7 @@
 // No chain can run that setting faster than these calls alone.
 #pragma once
 
-#include "dsp/chain.h"
+#include "chain.h"
 
 #include <string>
 #include <vector>

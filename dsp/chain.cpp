@@ -1,12 +1,12 @@
 // The stereo signal chain of one audio block: drive, resonant filters, mix and width.
-#include "dsp/chain.h"
+#include "chain.h"
 
-#include "dsp/drive_stage.h"
-#include "dsp/filter_pair.h"
-#include "dsp/frame_stages.h"
-#include "dsp/motion.h"
-#include "dsp/sanitize.h"
-#include "dsp/saturation.h"
+#include "drive_stage.h"
+#include "filter_pair.h"
+#include "frame_stages.h"
+#include "motion.h"
+#include "sanitize.h"
+#include "saturation.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The stereo signal chain of one audio block: drive, resonant filters, mix and width.
 #pragma once
 
-#include "dsp/filter_kernel.h"
+#include "filter_kernel.h"
 
 namespace vornelle {
 

@@ -8,8 +8,8 @@
 // formula computes.
 #pragma once
 
-#include "dsp/lanes.h"
-#include "dsp/sanitize.h"
+#include "lanes.h"
+#include "sanitize.h"
 
 #include <cmath>
 

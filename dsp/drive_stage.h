@@ -3,9 +3,9 @@
 // moving drive builds it once per frame and shares it between the channels.
 #pragma once
 
-#include "dsp/drive_curves.h"
-#include "dsp/lanes.h"
-#include "dsp/saturation.h"
+#include "drive_curves.h"
+#include "lanes.h"
+#include "saturation.h"
 
 namespace vornelle {
 

@@ -1,8 +1,8 @@
 // Resonant state-variable filter (Chamberlin), one sample at a time, with hard-limited states.
 #pragma once
 
-#include "dsp/lanes.h"
-#include "dsp/sanitize.h"
+#include "lanes.h"
+#include "sanitize.h"
 
 namespace vornelle {
 

@@ -4,9 +4,9 @@
 // with SSE2 the left channel runs in lane 0 and the right in lane 1 of one Float4.
 #pragma once
 
-#include "dsp/filter_kernel.h"
-#include "dsp/frame_stages.h"
-#include "dsp/lanes.h"
+#include "filter_kernel.h"
+#include "frame_stages.h"
+#include "lanes.h"
 
 #include <cmath>
 

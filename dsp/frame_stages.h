@@ -2,8 +2,8 @@
 // four frames at a time (see lanes.h), each frame by the per-sample formula as written.
 #pragma once
 
-#include "dsp/lanes.h"
-#include "dsp/sanitize.h"
+#include "lanes.h"
+#include "sanitize.h"
 
 namespace vornelle {
 

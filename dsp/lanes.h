@@ -4,7 +4,7 @@
 // once as templates over the value type and run on float and on Float4 alike.
 #pragma once
 
-#include "dsp/sanitize.h"
+#include "sanitize.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The motion modulator: a free-running triangle LFO that sweeps one target of the chain.
 #pragma once
 
-#include "dsp/lanes.h"
-#include "dsp/sanitize.h"
+#include "lanes.h"
+#include "sanitize.h"
 
 #include <cmath>
 

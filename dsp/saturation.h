@@ -1,8 +1,8 @@
 // The drive stage for one sample: the input clip, the bypass and the choice of shape.
 #pragma once
 
-#include "dsp/drive_curves.h"
-#include "dsp/sanitize.h"
+#include "drive_curves.h"
+#include "sanitize.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 
 #include "parameter_ids.h"
 
-#include "dsp/chain.h"
+#include "chain.h"
 
 namespace vornelle::parameters
 {

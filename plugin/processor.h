@@ -7,7 +7,7 @@
 #include <array>
 #include <atomic>
 
-#include "dsp/chain.h"
+#include "chain.h"
 #include "parameter_ids.h"
 
 class VornelleFiltersAudioProcessor final : public juce::AudioProcessor

@@ -1,9 +1,9 @@
 // The per-sample chain, copied as it stood before the block-wise rewrite (see plain_chain.h).
 #include "plain_chain.h"
 
-#include "dsp/motion.h"
-#include "dsp/sanitize.h"
-#include "dsp/saturation.h"
+#include "motion.h"
+#include "sanitize.h"
+#include "saturation.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // against and compared with, bit for bit.
 #pragma once
 
-#include "dsp/chain.h"
+#include "chain.h"
 
 namespace vornelle::plain {
 

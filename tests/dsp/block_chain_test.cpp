@@ -1,9 +1,9 @@
 // The block-wise chain against the per-sample chain it replaced: the same bits out, and
 // the same state after every block, under any settings, block sizes and input.
-#include "dsp/chain.h"
+#include "chain.h"
 
-#include "dsp/motion.h"
-#include "dsp/saturation.h"
+#include "motion.h"
+#include "saturation.h"
 
 #include "float_cases.h"
 #include "plain_chain.h"

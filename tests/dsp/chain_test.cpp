@@ -1,8 +1,8 @@
 // Tests of the block processor's chain: guards, band switching, mix, width, modulation, state.
-#include "dsp/chain.h"
+#include "chain.h"
 
-#include "dsp/motion.h"
-#include "dsp/saturation.h"
+#include "motion.h"
+#include "saturation.h"
 
 #include "float_cases.h"
 #include "reference_model.h"

@@ -1,5 +1,5 @@
 // Tests of the resonant state-variable filter kernel.
-#include "dsp/filter_kernel.h"
+#include "filter_kernel.h"
 
 #include "float_cases.h"
 #include "reference_model.h"

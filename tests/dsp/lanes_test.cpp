@@ -1,9 +1,9 @@
 // The four-lane forms of the guards, the filter's state hold and the drive curves give,
 // lane by lane, the bits their float forms give, on every awkward value.
-#include "dsp/drive_curves.h"
-#include "dsp/filter_kernel.h"
-#include "dsp/lanes.h"
-#include "dsp/motion.h"
+#include "drive_curves.h"
+#include "filter_kernel.h"
+#include "lanes.h"
+#include "motion.h"
 
 #include "float_cases.h"
 

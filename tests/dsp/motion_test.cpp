@@ -1,5 +1,5 @@
 // Tests of the motion modulator: rate, triangle, targets and the phase carried between blocks.
-#include "dsp/motion.h"
+#include "motion.h"
 
 #include "float_cases.h"
 #include "reference_model.h"

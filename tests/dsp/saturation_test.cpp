@@ -1,5 +1,5 @@
 // Tests of the drive shapes and the rational soft clip.
-#include "dsp/saturation.h"
+#include "saturation.h"
 
 #include "float_cases.h"
 #include "reference_model.h"

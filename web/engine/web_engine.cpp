@@ -1,19 +1,27 @@
 // The C interface of web_engine.h over the chain in dsp/, the built-in programmes and the
-// parameter table. Nothing here computes a sample: it only moves values and buffers.
+// parameter table. Nothing here computes a sample, and every value it gives a parameter
+// comes from params/: it only moves values, texts and buffers.
 #include "web_engine.h"
 
 #include "block_parameters.h"
 #include "demo_signal.h"
 #include "parameter_table.h"
+#include "parameter_values.h"
+#include "typed_text.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 #include <string>
 
 namespace
 {
+namespace parameters = vornelle::parameters;
+
 constexpr int blockCapacity = 4096;
 constexpr int parameterCount = vornelle::ids::count;
 
@@ -54,7 +62,6 @@ std::string list (const Texts& texts, int count)
 
 std::string controlsJson()
 {
-    namespace parameters = vornelle::parameters;
     std::string json = "{\"parameters\":[";
     bool first = true;
     for (const auto& p : parameters::floats)
@@ -82,6 +89,47 @@ std::string controlsJson()
     return json;
 }
 
+constexpr float notAValue = std::numeric_limits<float>::quiet_NaN();
+constexpr int textCapacity = 256;
+char textFromJavaScript[textCapacity];
+
+// The table lists the floats and then the choices, in the host's order.
+const parameters::FloatParameter* floatAt (int place)
+{
+    return place >= 0 && place < parameters::floatCount ? &parameters::floats[place] : nullptr;
+}
+
+const parameters::ChoiceParameter* choiceAt (int place)
+{
+    const int choice = place - parameters::floatCount;
+    return choice >= 0 && choice < parameters::choiceCount ? &parameters::choices[choice] : nullptr;
+}
+
+// The page's own format: whole hertz from 1 kHz, where the host shows a decimal. The
+// page has always rounded a half up there (1000.5 Hz reads 1001), which printf would
+// round to the even neighbour.
+std::string displayText (const parameters::FloatParameter& p, float value)
+{
+    std::string text;
+    if (std::strcmp (p.label, "Hz") == 0 && value >= 1000.0f)
+    {
+        char whole[48];
+        std::snprintf (whole, sizeof whole, "%.0f", std::round (static_cast<double> (value)));
+        text = whole;
+    }
+    else
+    {
+        text = parameters::valueText (p, value);
+    }
+    return p.label[0] == '\0' ? text : text + " " + p.label;
+}
+
+// The text JavaScript wrote, up to its NUL (or the buffer's end, should it lack one).
+std::string textWritten()
+{
+    const auto* end = static_cast<const char*> (std::memchr (textFromJavaScript, '\0', textCapacity));
+    return std::string (textFromJavaScript, end != nullptr ? static_cast<size_t> (end - textFromJavaScript) : textCapacity);
+}
 } // namespace
 
 struct VfEngine
@@ -183,6 +231,74 @@ const char* vf_controls_json (void)
 {
     static const std::string json = controlsJson();
     return json.c_str();
+}
+
+float vf_parameter_snapped (int parameter, float value)
+{
+    if (const auto* p = floatAt (parameter))
+        return parameters::snapped (*p, value);
+    if (const auto* p = choiceAt (parameter))
+        return static_cast<float> (parameters::snappedIndex (*p, value));
+    return notAValue;
+}
+
+float vf_parameter_position (int parameter, float value)
+{
+    if (const auto* p = floatAt (parameter))
+        return parameters::normalized (*p, value);
+    if (const auto* p = choiceAt (parameter))
+        return parameters::normalized (*p, value);
+    return notAValue;
+}
+
+float vf_parameter_value_at (int parameter, float position)
+{
+    if (const auto* p = floatAt (parameter))
+        return parameters::denormalized (*p, position);
+    if (const auto* p = choiceAt (parameter))
+        return static_cast<float> (parameters::denormalizedIndex (*p, position));
+    return notAValue;
+}
+
+const char* vf_parameter_display_text (int parameter, float value)
+{
+    static std::string text;
+    if (const auto* p = floatAt (parameter))
+        text = displayText (*p, value);
+    else if (const auto* p = choiceAt (parameter))
+        text = parameters::valueText (*p, parameters::snappedIndex (*p, value));
+    else
+        text.clear();
+    return text.c_str();
+}
+
+char* vf_text_buffer (void)
+{
+    return textFromJavaScript;
+}
+
+int vf_text_capacity (void)
+{
+    return textCapacity;
+}
+
+float vf_parameter_from_text (int parameter)
+{
+    const auto text = textWritten();
+    if (const auto* p = floatAt (parameter))
+    {
+        // Held to the range as written, before the number becomes a float.
+        const auto number = parameters::parseNumber (text);
+        if (! number || *number < p->start || *number > p->end)
+            return notAValue;
+        return parameters::snapped (*p, static_cast<float> (*number));
+    }
+    if (const auto* p = choiceAt (parameter))
+    {
+        const auto index = parameters::indexFromText (*p, text);
+        return index ? static_cast<float> (*index) : notAValue;
+    }
+    return notAValue;
 }
 
 } // extern "C"

@@ -47,6 +47,38 @@ float vf_filter_coefficient(float cutoffHz, float sampleRate);
 // the choice lists, and the captions and items the plug-in's window shows, in its order.
 const char* vf_controls_json(void);
 
+// The parameters' arithmetic, as the plug-in's own parameters do it, so that the page
+// keeps the very values the plug-in would. `parameter` is a place in the host's order
+// (0..11, as in vf_engine_parameters); a choice's value is its index. Any other place
+// gives NaN, or an empty text.
+
+// The value the plug-in keeps for `value`: on the step grid and within the range.
+float vf_parameter_snapped(int parameter, float value);
+
+// A knob's 0..1 position for a value (snapped first), with the parameter's skew: the
+// host's normalized value.
+float vf_parameter_position(int parameter, float value);
+
+// The value at a 0..1 position (held to 0..1), snapped: what the plug-in keeps when a
+// host sets that position.
+float vf_parameter_value_at(int parameter, float position);
+
+// What the page shows for a value (snapped): the host's text, with as many decimals as
+// the step has, except that cutoffs from 1 kHz show whole hertz (halves rounded up);
+// then a space and the unit, if there is one. A choice shows its name. The text stays
+// valid until the next call.
+const char* vf_parameter_display_text(int parameter, float value);
+
+// vf_text_capacity() bytes that the engine owns, for text from JavaScript: UTF-8 ending
+// in a NUL. Nothing else writes there.
+char* vf_text_buffer(void);
+int vf_text_capacity(void);
+
+// The value that the text in vf_text_buffer() sets, written as a factory sound writes
+// it: for a choice its name in any case, or its index; for the others a number within
+// the range, which is then snapped. NaN when the parameter cannot take the text.
+float vf_parameter_from_text(int parameter);
+
 #ifdef __cplusplus
 }
 #endif

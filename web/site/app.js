@@ -3,19 +3,19 @@
 // chain (vornelle.wasm); nothing here computes audio.
 import { controls } from './controls.js';
 import { decodeAudioFile, FileProblem } from './audio-files.js';
-import { instantiateEngine, makeProgramme } from './engine.js';
-import { createPanel, snapToLegalValue } from './panel.js';
+import { instantiateEngine, makeProgramme, ParameterArithmetic } from './engine.js';
+import { createPanel } from './panel.js';
 import { Player, renderThroughWorklet } from './player.js';
 import { Scope } from './scope.js';
 import { encodeFloatWav } from './wav.js';
 
 const demoRate = 48000;
 const $ = id => document.getElementById(id);
-const byId = Object.fromEntries(controls.parameters.map(p => [p.id, p]));
 
 const state = {
   wasm: null,           // the engine's bytes, handed to every worklet and renderer
   exports: null,        // the engine on this thread, for the built-in programmes
+  arithmetic: null,     // its ParameterArithmetic: the plug-in's snapping, knob positions and texts
   values: Object.fromEntries(controls.parameters.map(p => [p.id, p.default])),
   source: null,         // what plays: { kind, name, rate, left, right, notes }
   file: null,           // the last file opened, to go back to
@@ -45,18 +45,13 @@ function onControl(id, value) {
 
 // ---- factory sounds -------------------------------------------------------------------
 
-// The value a sound lists, as the chain takes it: a choice by name (any case) becomes its index.
-function soundValue(p, written) {
-  if (p.kind === 'choice') {
-    const index = typeof written === 'number'
-      ? written : p.choices.findIndex(c => c.toLowerCase() === String(written).trim().toLowerCase());
-    if (index < 0 || index > p.end)
-      throw new Error(`${p.id}: no choice "${written}"`);
-    return index;
-  }
-  if (typeof written !== 'number' || !(written >= p.start && written <= p.end))
-    throw new Error(`${p.id}: ${written} is outside ${p.start}..${p.end}`);
-  return snapToLegalValue(p, written);
+// The value a sound lists, as the plug-in keeps it: a choice by name (any case) becomes
+// its index, a number within the range is snapped.
+function soundValue(p, index, written) {
+  const value = state.arithmetic.fromWritten(index, written);
+  if (value === null)
+    throw new Error(p.kind === 'choice' ? `${p.id}: no choice "${written}"` : `${p.id}: ${written} is outside ${p.start}..${p.end}`);
+  return value;
 }
 
 async function loadSounds() {
@@ -67,7 +62,8 @@ async function loadSounds() {
   state.sounds = list.sounds.map(sound => ({
     name: sound.name,
     description: sound.description,
-    values: Object.fromEntries(controls.parameters.map(p => [p.id, soundValue(p, sound.values[p.id] ?? p.default)])),
+    values: Object.fromEntries(controls.parameters.map((p, index) =>
+      [p.id, soundValue(p, index, sound.values[p.id] ?? p.default)])),
   }));
   for (const sound of state.sounds)
     $('sound').add(new Option(sound.name, sound.name));
@@ -264,8 +260,9 @@ async function start() {
     throw new Error(`vornelle.wasm: ${response.status}`);
   state.wasm = await response.arrayBuffer();
   state.exports = instantiateEngine(state.wasm);
+  state.arithmetic = new ParameterArithmetic(state.exports);
 
-  panel = createPanel($('face'), controls, onControl);
+  panel = createPanel($('face'), controls, state.arithmetic, onControl);
   player = new Player(state.wasm, () => stopped('Finished.'), text => say(text, { error: true }));
   scope = new Scope($('scope'));
   listen();

@@ -1,6 +1,7 @@
 // The WebAssembly engine (vornelle.wasm) from JavaScript: instantiation, and a chain that
-// processes stereo blocks. Used alike by the page, its AudioWorklet, its offline renderer
-// and the build; it only moves samples in and out; the chain itself is the compiled C++.
+// processes stereo blocks, and the parameters' arithmetic. Used alike by the page, its
+// AudioWorklet, its offline renderer and the build; it only moves samples, values and
+// texts in and out; the chain and the arithmetic are the compiled C++.
 
 // Synchronous, so that an AudioWorklet can call it from its constructor.
 export function instantiateEngine(bytesOrModule) {
@@ -32,6 +33,41 @@ export function readCString(exports, pointer) {
 }
 
 export const parameterCount = 12;
+
+// The plug-in's own arithmetic for its parameters, done by the engine: snapping, the
+// knob's skewed 0..1 position and the text shown. `index` is a parameter's place in the
+// host's order (controls.parameters); a choice's value is its index.
+export class ParameterArithmetic {
+  constructor(exports) {
+    this.exports = exports;
+    this.encoder = new TextEncoder();
+  }
+
+  // The value the plug-in keeps for `value`.
+  snapped(index, value) { return this.exports.vf_parameter_snapped(index, value); }
+
+  position(index, value) { return this.exports.vf_parameter_position(index, value); }
+
+  // The value at a 0..1 position, snapped as the plug-in snaps it.
+  valueAt(index, position) { return this.exports.vf_parameter_value_at(index, position); }
+
+  displayText(index, value) {
+    return readCString(this.exports, this.exports.vf_parameter_display_text(index, value));
+  }
+
+  // A value as a factory sound writes it (a number, or a choice's name in any case),
+  // snapped; null when the parameter cannot take it.
+  fromWritten(index, written) {
+    const text = this.encoder.encode(String(written));
+    if (text.length >= this.exports.vf_text_capacity() || text.includes(0))
+      return null;   // longer than any name, or a name with a NUL in it: none of the choices
+    const buffer = new Uint8Array(this.exports.memory.buffer, this.exports.vf_text_buffer(), text.length + 1);
+    buffer.set(text);
+    buffer[text.length] = 0;
+    const value = this.exports.vf_parameter_from_text(index);
+    return Number.isNaN(value) ? null : value;
+  }
+}
 
 // One stereo chain at one rate, at rest, with every parameter at its default.
 export class Engine {

@@ -1,46 +1,13 @@
 // The plug-in's face, drawn as the window draws it: a 760 × 455 panel with a hard shadow
 // centred in 900 × 560, two rows of five knobs and the two boxes. Knobs turn by dragging
 // (up or right to raise), the wheel or the keyboard; a double click puts one back to its
-// default. Every value is snapped to the parameter's step exactly as the plug-in does.
+// default. Every value, knob position and text comes from the engine's arithmetic
+// (ParameterArithmetic), which is the plug-in's own.
 const svgNS = 'http://www.w3.org/2000/svg';
 const panel = { x: 70, y: 52, width: 760, height: 455 };
 const rotaryStart = 3.9269907;   // 270 degrees clockwise, from lower left through the top
 const rotaryEnd = 8.6393795;
 const dragPixelsForFullTurn = 250;
-
-const f32 = Math.fround;
-
-// The nearest legal value, in single precision as the plug-in computes it.
-export function snapToLegalValue(p, value) {
-  if (p.kind === 'choice')
-    return Math.min(p.end, Math.max(p.start, Math.round(value)));
-  // Every operand a float, every step rounded to float: 0.01 is 0.01f here, as there.
-  const start = f32(p.start), end = f32(p.end), interval = f32(p.interval);
-  let v = f32(value);
-  if (interval > 0)
-    v = f32(start + f32(interval * Math.floor(f32(f32(f32(v - start) / interval) + 0.5))));
-  return v <= start ? start : (v >= end ? end : v);
-}
-
-// Knob travel 0..1 for a value and back, with the parameter's skew.
-export function proportionOf(p, value) {
-  const linear = Math.min(1, Math.max(0, (value - p.start) / (p.end - p.start)));
-  return p.skew === 1 ? linear : Math.pow(linear, p.skew);
-}
-
-export function valueAt(p, proportion) {
-  const x = Math.min(1, Math.max(0, proportion));
-  const linear = p.skew === 1 || x <= 0 ? x : Math.exp(Math.log(x) / p.skew);
-  return p.start + (p.end - p.start) * linear;
-}
-
-// What the value reads as, for people.
-export function valueText(p, value) {
-  if (p.kind === 'choice')
-    return p.choices[value];
-  const digits = p.label === 'Hz' ? (value >= 1000 ? 0 : 1) : 2;
-  return `${value.toFixed(digits)}${p.label ? ' ' + p.label : ''}`;
-}
 
 function element(name, attributes = {}, parent = null) {
   const e = document.createElementNS(svgNS, name);
@@ -66,8 +33,10 @@ function drawFrame(svg) {
 
 // One knob: an 80 × 80 area whose circle (76 across) holds a face and a pointer dot.
 class Knob {
-  constructor(svg, p, caption, left, top, onChange) {
+  constructor(svg, p, index, arithmetic, caption, left, top, onChange) {
     this.p = p;
+    this.index = index;
+    this.arithmetic = arithmetic;
     this.onChange = onChange;
     const d = 76;
     this.centre = { x: left + 16 + 40, y: top + 40 };
@@ -85,27 +54,40 @@ class Knob {
     this.listen();
   }
 
+  position() {
+    return this.arithmetic.position(this.index, this.value);
+  }
+
+  // `value` is one the plug-in keeps (snapped).
   show(value) {
     this.value = value;
-    const angle = rotaryStart + proportionOf(this.p, value) * (rotaryEnd - rotaryStart);
+    const angle = rotaryStart + this.position() * (rotaryEnd - rotaryStart);
     this.dot.setAttribute('cx', this.centre.x + this.radius * Math.sin(angle));
     this.dot.setAttribute('cy', this.centre.y - this.radius * Math.cos(angle));
-    const shown = valueText(this.p, value);
+    const shown = this.arithmetic.displayText(this.index, value);
     this.group.setAttribute('aria-valuenow', value);
     this.group.setAttribute('aria-valuetext', shown);
     this.tooltip.textContent = `${this.p.name}: ${shown}`;
   }
 
-  set(value) {
-    const v = snapToLegalValue(this.p, value);
-    if (v !== this.value) {
-      this.show(v);
-      this.onChange(this.p.id, v);
+  change(snapped) {
+    if (snapped !== this.value) {
+      this.show(snapped);
+      this.onChange(this.p.id, snapped);
     }
   }
 
-  nudge(proportionStep) {
-    this.set(valueAt(this.p, proportionOf(this.p, this.value) + proportionStep));
+  set(value) {
+    this.change(this.arithmetic.snapped(this.index, value));
+  }
+
+  // To the value the plug-in keeps at this 0..1 position.
+  turnTo(position) {
+    this.change(this.arithmetic.valueAt(this.index, position));
+  }
+
+  nudge(positionStep) {
+    this.turnTo(this.position() + positionStep);
   }
 
   listen() {
@@ -114,14 +96,14 @@ class Knob {
     g.addEventListener('pointerdown', event => {
       g.setPointerCapture(event.pointerId);
       g.focus();
-      drag = { x: event.clientX, y: event.clientY, from: proportionOf(this.p, this.value) };
+      drag = { x: event.clientX, y: event.clientY, from: this.position() };
       event.preventDefault();
     });
     g.addEventListener('pointermove', event => {
       if (!drag)
         return;
       const travel = (event.clientX - drag.x) - (event.clientY - drag.y);
-      this.set(valueAt(this.p, drag.from + travel / dragPixelsForFullTurn));
+      this.turnTo(drag.from + travel / dragPixelsForFullTurn);
     });
     const endDrag = () => { drag = null; };
     g.addEventListener('pointerup', endDrag);
@@ -177,19 +159,21 @@ class ChoiceBox {
   }
 }
 
-// Draws the face into `container` and reports every change as onChange(id, value).
-export function createPanel(container, controls, onChange) {
+// Draws the face into `container` and reports every change as onChange(id, value);
+// `arithmetic` is the engine's ParameterArithmetic.
+export function createPanel(container, controls, arithmetic, onChange) {
   const svg = element('svg', { viewBox: '0 0 900 560', class: 'face-drawing', 'aria-hidden': 'false' });
   container.appendChild(svg);
   drawFrame(svg);
 
-  const byId = Object.fromEntries(controls.parameters.map(p => [p.id, p]));
+  const indexOf = Object.fromEntries(controls.parameters.map((p, index) => [p.id, index]));
   const widgets = {};
   controls.knobOrder.forEach((id, i) => {
     const column = i % 5, row = Math.floor(i / 5);
     const left = panel.x + 36 + 144 * column;
     const top = panel.y + (row === 0 ? 107 : 253);
-    widgets[id] = new Knob(svg, byId[id], byId[id].caption, left, top, onChange);
+    const p = controls.parameters[indexOf[id]];
+    widgets[id] = new Knob(svg, p, indexOf[id], arithmetic, p.caption, left, top, onChange);
   });
   const choices = controls.parameters.filter(p => p.kind === 'choice');
   choices.forEach((p, i) => {
@@ -201,9 +185,8 @@ export function createPanel(container, controls, onChange) {
   return {
     // Sets a control without reporting it back; returns the value it snapped to.
     set(id, value) {
-      const w = widgets[id];
-      w.show(snapToLegalValue(w.p, value));
-      return w.value;
+      widgets[id].show(arithmetic.snapped(indexOf[id], value));
+      return widgets[id].value;
     },
     value(id) { return widgets[id].value; },
   };

@@ -25,6 +25,20 @@ export function pluginValues(settings) {
   return JSON.parse(out).changes.map(change => change.stateValue);
 }
 
+// The plug-in's own 0..1 positions (a host's normalized values) for these values of one
+// parameter, in its units.
+export function pluginPositions(id, values) {
+  const out = execFileSync(host, ['param', '--plain', '--json', ...values.map(v => `${id}=${v}`)]);
+  return JSON.parse(out).changes.map(change => change.normalized);
+}
+
+// The values the plug-in keeps as a host sets one parameter to each of these 0..1
+// positions in turn.
+export function pluginValuesAt(id, positions) {
+  const out = execFileSync(host, ['param', '--json', ...positions.map(at => `${id}=${at}`)]);
+  return JSON.parse(out).changes.map(change => change.stateValue);
+}
+
 // Chromium as this machine's closed network needs it: no background connections.
 export async function openBrowser() {
   const server = await startServer(site, 0);

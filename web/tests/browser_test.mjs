@@ -1,19 +1,21 @@
-// The web page in Debian's Chromium: it loads cleanly, sounds like the native chain,
-// applies a knob from the next block, downloads what it plays, and answers bad files
-// with a clear message. Run by ctest through run_browser_tests.sh.
+// The web page in Debian's Chromium: it loads cleanly, its knobs and factory sounds land
+// on the plug-in's own values, it sounds like the native chain, applies a knob from the
+// next block, downloads what it plays, and answers bad files with a clear message. Run
+// by ctest through run_browser_tests.sh.
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  compare, host, nativeCoefficient, openBrowser, openPage, option, outDir, playTwiceOffline, pluginValues, renderInBrowser,
-  renderNatively, seededRandom, site,
+  compare, host, nativeCoefficient, openBrowser, openPage, option, outDir, playTwiceOffline, pluginPositions, pluginValues,
+  pluginValuesAt, renderInBrowser, renderNatively, seededRandom, site,
 } from './browser_support.mjs';
 
 const { controls } = await import(resolve(site, 'controls.js'));
-const { instantiateEngine, makeProgramme } = await import(resolve(site, 'engine.js'));
-const { snapToLegalValue } = await import(resolve(site, 'panel.js'));
+const { instantiateEngine, makeProgramme, ParameterArithmetic } = await import(resolve(site, 'engine.js'));
 const engine = instantiateEngine(readFileSync(join(site, 'vornelle.wasm')));
+// The page's own arithmetic (the same module and code), to compute what it must set.
+const arithmetic = new ParameterArithmetic(engine);
 const factory = JSON.parse(readFileSync(join(site, 'factory.json'))).sounds;
 const ids = controls.parameters.map(p => p.id);
 const byId = Object.fromEntries(controls.parameters.map(p => [p.id, p]));
@@ -23,18 +25,14 @@ const braidsOverdrive = 0;   // the one shape built on tanh
 const bound = 1e-6;
 
 function soundValues(sound) {
-  return Object.fromEntries(controls.parameters.map(p => {
-    const written = sound.values[p.id];
-    return [p.id, p.kind === 'choice' ? p.choices.indexOf(written) : snapToLegalValue(p, written)];
-  }));
+  return Object.fromEntries(controls.parameters.map((p, index) => [p.id, arithmetic.fromWritten(index, sound.values[p.id])]));
 }
 
+// A knob at a random position; a choice, every one as likely.
 function randomValues(random) {
-  return Object.fromEntries(controls.parameters.map(p => {
-    const proportion = random();
-    const value = p.kind === 'choice' ? Math.floor(proportion * (p.end + 1))
-      : p.start + (p.end - p.start) * (p.skew === 1 ? proportion : Math.exp(Math.log(proportion) / p.skew));
-    return [p.id, snapToLegalValue(p, value)];
+  return Object.fromEntries(controls.parameters.map((p, index) => {
+    const position = random();
+    return [p.id, p.kind === 'choice' ? Math.floor(position * (p.end + 1)) : arithmetic.valueAt(index, position)];
   }));
 }
 
@@ -142,12 +140,83 @@ describe('the page', () => {
     await page.close();
   });
 
-  test('every factory sound gives the chain the very values the plug-in gives it', { skip: !host && 'no --host given' }, () => {
+  test('every factory sound sets the very values the plug-in keeps for it', { skip: !host && 'no --host given' }, async () => {
+    const { page, problems } = await openPage(session);
     for (const sound of factory) {
-      const page = soundValues(sound);
+      await page.selectOption('#sound', sound.name);
+      const values = await page.evaluate(() => window.vornelleTest.values());
       const plugin = pluginValues(Object.fromEntries(ids.map(id => [id, sound.values[id]])));
-      assert.deepEqual(ids.map(id => page[id]), plugin.map(v => Math.fround(v)), sound.name);
+      assert.deepEqual(ids.map(id => values[id]), plugin.map(v => Math.fround(v)), sound.name);
     }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('a knob turned by keys or dragged lands where the plug-in lands for its position', { skip: !host && 'no --host given' }, async () => {
+    const { page, problems } = await openPage(session);
+    const keySteps = { ArrowUp: 0.01, ArrowDown: -0.01, ArrowLeft: -0.01, PageUp: 0.1, PageDown: -0.1 };
+    const moves = {
+      // From HP FREQ at 0, 110 pixels up reach position 0.44: 2107.2 Hz in the plug-in,
+      // where the page once computed in double precision and landed on 2107.3 Hz.
+      hp_freq: [{ drag: 110 }, 'ArrowUp', 'ArrowUp', 'PageDown', { drag: -37 }, 'ArrowDown', { drag: 164 }],
+      lp_freq: ['ArrowDown', 'ArrowDown', 'PageDown', 'PageDown', { drag: -53 }, 'ArrowUp', { drag: 20 }],
+      gain: ['PageUp', 'ArrowDown', 'ArrowDown', { drag: -41 }, 'ArrowLeft'],
+    };
+    const valueOf = id => page.evaluate(id => window.vornelleTest.values()[id], id);
+    for (const [id, steps] of Object.entries(moves)) {
+      const knob = page.locator(`.knob[data-id="${id}"]`);
+      const box = await knob.boundingBox();
+      // Whole pixels, so that a drag's travel is exactly the pixels moved.
+      const centre = { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };
+      await knob.focus();
+      const turns = [];   // the value before, the knob travel asked for, the value reached
+      for (const step of steps) {
+        const from = await valueOf(id);
+        if (typeof step === 'string') {
+          await page.keyboard.press(step);
+        } else {
+          await page.mouse.move(centre.x, centre.y);
+          await page.mouse.down();
+          await page.mouse.move(centre.x + step.drag, centre.y);
+          await page.mouse.up();
+        }
+        turns.push({ from, travel: typeof step === 'string' ? keySteps[step] : step.drag / 250, reached: await valueOf(id) });
+      }
+      // The plug-in's own position for each starting value, the travel added as the page
+      // adds it (in double precision, handed on as a float), and the value the plug-in keeps there.
+      const positions = pluginPositions(id, turns.map(t => t.from)).map((at, i) => Math.fround(at + turns[i].travel));
+      assert.ok(positions.every(at => at >= 0 && at <= 1), `${id}: the moves stay within the knob's travel: ${positions}`);
+      const expected = pluginValuesAt(id, positions).map(v => Math.fround(v));
+      assert.deepEqual(turns.map(t => t.reached), expected, id);
+    }
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  test('the texts beside the knobs are the page\'s own format, for every value a knob can hold', async () => {
+    // The format the page has always shown: two decimals, or one for hertz and none from 1 kHz.
+    const expectedText = (p, value) => {
+      const digits = p.label === 'Hz' ? (value >= 1000 ? 0 : 1) : 2;
+      return `${value.toFixed(digits)}${p.label ? ' ' + p.label : ''}`;
+    };
+    controls.parameters.forEach((p, index) => {
+      if (p.kind !== 'float')
+        return;
+      const steps = Math.round((p.end - p.start) / p.interval);
+      for (let k = 0; k <= steps; ++k) {
+        const value = arithmetic.snapped(index, p.start + k * p.interval);
+        const text = arithmetic.displayText(index, value);
+        if (text !== expectedText(p, value))
+          assert.fail(`${p.id} = ${value}: "${text}", not "${expectedText(p, value)}"`);
+      }
+    });
+    const { page, problems } = await openPage(session);
+    await page.selectOption('#sound', 'Bar Wah');
+    const shown = await page.locator('.knob').evaluateAll(knobs => knobs.map(k => k.getAttribute('aria-valuetext')));
+    assert.deepEqual(shown, ['0.00', '0.70', '0.80', '0.40', '0.00', '0.0 Hz', '1200 Hz', '-0.02', '1.00 dB', '1.00']);
+    assert.equal(await page.locator('.knob[data-id="lp_freq"] title').textContent(), 'LP FREQ: 1200 Hz');
+    assert.deepEqual(problems, []);
+    await page.close();
   });
 });
 
@@ -205,7 +274,7 @@ describe('the page sounds like the native chain (blocks of 128 frames)', () => {
   test('a knob turned mid-play changes the output from the next block on, and not before', async () => {
     const [left, right] = makeProgramme(engine, 'music', 48000).map(c => c.subarray(0, 96000));
     const before = soundValues(factory.find(s => s.name === 'Bar Wah'));
-    const after = { ...before, lp_freq: snapToLegalValue(byId.lp_freq, 3000), mix: snapToLegalValue(byId.mix, 0.5) };
+    const after = { ...before, lp_freq: arithmetic.snapped(ids.indexOf('lp_freq'), 3000), mix: arithmetic.snapped(ids.indexOf('mix'), 0.5) };
     const block = 300;
     const changed = await renderInBrowser(page, left, right, 48000, before, [{ block, values: after }]);
     const unchanged = await renderInBrowser(page, left, right, 48000, before);

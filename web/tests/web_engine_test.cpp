@@ -3,8 +3,9 @@
 #include "web_engine.h"
 
 #include "demo_signal.h"
-#include "dsp/chain.h"
+#include "chain.h"
 #include "parameter_table.h"
+#include "parameter_values.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,28 @@ std::vector<float> testSignal (int frames, float phase)
 bool sameBits (const float* a, const float* b, int n)
 {
     return std::memcmp (a, b, sizeof (float) * static_cast<size_t> (n)) == 0;
+}
+
+bool sameFloat (float a, float b)
+{
+    return sameBits (&a, &b, 1);
+}
+
+// The page hands the engine text through its buffer, NUL-terminated.
+float fromText (int place, const std::string& text)
+{
+    EXPECT_LT (text.size(), static_cast<size_t> (vf_text_capacity()));
+    std::memcpy (vf_text_buffer(), text.c_str(), text.size() + 1);
+    return vf_parameter_from_text (place);
+}
+
+// Values and positions from below the range to above it, the ends and a fine sweep between.
+std::vector<float> sweep (float start, float end)
+{
+    std::vector<float> values { start - 1.0f, end + 1.0f, start, end };
+    for (int i = 0; i <= 20000; ++i)
+        values.push_back (start + (end - start) * static_cast<float> (i) / 20000.0f);
+    return values;
 }
 } // namespace
 
@@ -169,4 +192,95 @@ TEST (WebEngine, ControlsTextIsThePluginsOwnTable)
     ASSERT_EQ (order.size(), (size_t) vornelle::parameters::floatCount);
     EXPECT_EQ (order[5], "hp_freq");
     EXPECT_EQ (parameters[0].at ("caption"), "HP RES");
+}
+
+// The page's knobs, boxes and factory sounds get their values through these alone: each
+// place in the host's order must do what params/ does for that very parameter, bit for
+// bit, and any other place must give nothing.
+TEST (WebEngine, ParameterArithmeticIsTheTablesOwnAtEveryPlace)
+{
+    namespace parameters = vornelle::parameters;
+    for (int place = 0; place < vornelle::ids::count; ++place)
+    {
+        const std::string id = vornelle::ids::all[place];
+        if (const auto* p = parameters::findFloat (id))
+        {
+            for (const float value : sweep (p->start, p->end))
+            {
+                ASSERT_PRED2 (sameFloat, vf_parameter_snapped (place, value), parameters::snapped (*p, value)) << id << " = " << value;
+                ASSERT_PRED2 (sameFloat, vf_parameter_position (place, value), parameters::normalized (*p, value)) << id << " = " << value;
+            }
+            for (const float position : sweep (0.0f, 1.0f))
+                ASSERT_PRED2 (sameFloat, vf_parameter_value_at (place, position), parameters::denormalized (*p, position))
+                    << id << " at " << position;
+        }
+        else
+        {
+            const auto* c = parameters::findChoice (id);
+            ASSERT_NE (c, nullptr) << id;
+            for (float index = -2.0f; index <= static_cast<float> (c->count) + 1.0f; index += 0.25f)
+            {
+                EXPECT_EQ (vf_parameter_snapped (place, index), static_cast<float> (parameters::snappedIndex (*c, index))) << id << " = " << index;
+                EXPECT_PRED2 (sameFloat, vf_parameter_position (place, index), parameters::normalized (*c, index)) << id << " = " << index;
+            }
+            for (const float position : sweep (0.0f, 1.0f))
+                ASSERT_EQ (vf_parameter_value_at (place, position), static_cast<float> (parameters::denormalizedIndex (*c, position)))
+                    << id << " at " << position;
+        }
+    }
+    for (const int place : { -1, vornelle::ids::count, 1000 })
+    {
+        EXPECT_TRUE (std::isnan (vf_parameter_snapped (place, 0.5f))) << place;
+        EXPECT_TRUE (std::isnan (vf_parameter_position (place, 0.5f))) << place;
+        EXPECT_TRUE (std::isnan (vf_parameter_value_at (place, 0.5f))) << place;
+        EXPECT_STREQ (vf_parameter_display_text (place, 0.5f), "") << place;
+        EXPECT_TRUE (std::isnan (fromText (place, "0"))) << place;
+    }
+}
+
+// What the page shows beside a knob: the host's decimals and the unit, whole hertz from
+// 1 kHz with halves rounded up (printf alone would give 1000.5 Hz as "1000").
+TEST (WebEngine, DisplayTextsAreThePagesOwn)
+{
+    const auto place = [] (const char* id) { return vornelle::ids::indexOf (id); };
+    const struct { const char* id; float value; const char* text; } cases[] = {
+        { "hp_freq", 0.0f, "0.0 Hz" },        { "hp_freq", 120.0f, "120.0 Hz" },     { "hp_freq", 999.9f, "999.9 Hz" },
+        { "hp_freq", 1000.0f, "1000 Hz" },    { "hp_freq", 1000.5f, "1001 Hz" },     { "hp_freq", 1001.5f, "1002 Hz" },
+        { "hp_freq", 2107.2f, "2107 Hz" },    { "hp_freq", 2107.7f, "2108 Hz" },     { "lp_freq", 200.0f, "200.0 Hz" },
+        { "lp_freq", 22000.0f, "22000 Hz" },  { "gain", -4.5f, "-4.50 dB" },         { "gain", 18.0f, "18.00 dB" },
+        { "gain", 0.0f, "0.00 dB" },          { "mix", 1.0f, "1.00" },               { "motion", -1.0f, "-1.00" },
+        { "hp_res", 0.01f, "0.01" },          { "time", -0.02f, "-0.02" },           { "type", 3.0f, "Warps Fold" },
+        { "resonator", 4.0f, "Wide" },        { "resonator", 0.0f, "Filters" },
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ (vf_parameter_display_text (place (c.id), c.value), c.text) << c.id << " = " << c.value;
+}
+
+// A factory sound's values as the page reads them: choices by name in any case or by
+// index, numbers held to the range as written and then snapped; nothing else.
+TEST (WebEngine, FactorySoundValuesAreNamesOrNumbersWithinTheRange)
+{
+    namespace parameters = vornelle::parameters;
+    const auto place = [] (const char* id) { return vornelle::ids::indexOf (id); };
+    const auto snapped = [] (const char* id, float value) { return parameters::snapped (*parameters::findFloat (id), value); };
+    const float none = std::nanf ("");
+    const struct { const char* id; const char* text; float value; } cases[] = {
+        { "type", "Warps Fold", 3.0f },   { "type", "warps fold", 3.0f },     { "type", " VCF CLIP ", 4.0f },
+        { "type", "6", 6.0f },            { "type", "7", none },              { "type", "1.5", none },
+        { "type", "Warps", none },        { "type", "", none },               { "resonator", "LP Freq", 2.0f },
+        { "resonator", "Filters", 0.0f }, { "hp_freq", "825", 825.0f },       { "hp_freq", "0", 0.0f },
+        { "hp_freq", "22000", 22000.0f }, { "hp_freq", "1e3", 1000.0f },      { "hp_freq", "120.04", 120.0f },
+        { "hp_freq", "22000.001", none }, { "hp_freq", "-0.001", none },      { "hp_freq", "120 Hz", none },
+        // Past the end by less than a float can tell: held to the range before it becomes one.
+        { "hp_freq", "22000.0005", none },{ "gain", "-18.0000001", none },
+        { "hp_freq", "Warps Fold", none },{ "lp_freq", "199.99", none },      { "gain", "-5.3", snapped ("gain", -5.3f) },
+        { "gain", "-18", -18.0f },        { "gain", "18.0001", none },        { "mix", "0.4", snapped ("mix", 0.4f) },
+        { "time", "-0.02", snapped ("time", -0.02f) },
+    };
+    for (const auto& c : cases)
+        EXPECT_PRED2 (sameFloat, fromText (place (c.id), c.text), c.value) << c.id << " '" << c.text << "'";
+
+    // A buffer filled to its end without a NUL is read up to its end, and is no number.
+    std::memset (vf_text_buffer(), '1', static_cast<size_t> (vf_text_capacity()));
+    EXPECT_TRUE (std::isnan (vf_parameter_from_text (place ("hp_freq"))));
 }
