@@ -16,11 +16,14 @@
 #include "module_timing.h"
 #endif
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,26 +104,21 @@ std::string number(double v, const char* format = "%.1f")
     return text;
 }
 
-bool parse(int argc, char** argv, Options& options)
+constexpr const char* usageLine = "usage: vornelle-bench [--quick] [--case NAME] [--runs N] [--bundle PATH] [--no-module]";
+
+void addOptions(CLI::App& tool, Options& options)
 {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--quick")
-            options.quick = true;
-        else if (a == "--no-module")
-            options.module = false;
-        else if (a == "--case" && i + 1 < argc)
-            options.only = argv[++i];
-        else if (a == "--runs" && i + 1 < argc)
-            options.runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--bundle" && i + 1 < argc)
-            options.bundle = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: vornelle-bench [--quick] [--case NAME] [--runs N] [--bundle PATH] [--no-module]\n");
-            return false;
-        }
-    }
-    return true;
+    auto* quick = tool.add_flag("--quick", options.quick, "a handful of frames, one run each: checks that everything runs");
+    tool.add_option("--case", options.only, "only the settings whose name contains NAME")->type_name("NAME");
+    tool.add_option("--runs", options.runs, "runs per figure, the best of which is printed (41)")
+        ->type_name("N")
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()))
+        ->excludes(quick);
+    auto* noModule = tool.add_flag_function(
+        "--no-module", [&options](std::int64_t) { options.module = false; }, "time the chain only, not the plug-in module");
+    tool.add_option("--bundle", options.bundle, "the VST3 bundle to time (default: the one built with this tool)")
+        ->type_name("PATH")
+        ->excludes(noModule);
 }
 
 int run(const Options& options)
@@ -183,9 +181,20 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    CLI::App tool("Times the block-wise chain against the per-sample chain, the libm floor and the plug-in\n"
+                  "module, for each benchmark setting, and prints a Markdown table.",
+                  "vornelle-bench");
     Options options;
-    if (!parse(argc, argv, options))
+    addOptions(tool, options);
+    try {
+        tool.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(tool.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "vornelle-bench: %s (%s)\n", e.what(), usageLine);
         return 2;
+    }
     try {
         return run(options);
     } catch (const std::exception& e) {

@@ -267,6 +267,8 @@ TEST_F (PresetCommand, RefusalsAreOneLineAndWriteNothing)
         { { "render", "--out-dir", "out" }, "needs at least one INPUT" },
         { { "render", "in.wav", "--out-dir", "out", "--jobs", "0" }, "--jobs must be at least 1" },
         { { "render", "in.wav", "--out-dir", "out", "--save-state", "s.state" }, "cannot be used with --out-dir" },
+        { { "render", "in.wav", "--out-dir", "out", "--json" },
+          "--json prints the summary of one render; it cannot be used with --out-dir" },
         { { "render", "in.wav", "--out-dir", "out", "--set", "type=Fuzz" }, "unknown choice" },
         { { "render", "in.wav", "out.wav", "extra.wav" }, "--out-dir" },
     };

@@ -8,9 +8,11 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace vhost::test
 {
@@ -62,6 +64,8 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "out.wav", "--block", "0" }, "--block must be at least 1" },
         { { "render", "in.wav", "out.wav", "--block", "-64" }, "--block must be at least 1" },
         { { "render", "in.wav", "out.wav", "--block", "lots" }, "--block must be a whole number" },
+        { { "render", "in.wav", "out.wav", "--block", "100", "--block", "0" }, "--block must be at least 1, got 0" },
+        { { "render", "in.wav", "out.wav", "--rate", "fast" }, "--rate must be a number, got 'fast'" },
         { { "render", "in.wav", "out.wav", "--rate", "0" }, "--rate must be above 0" },
         { { "render", "in.wav", "out.wav", "--rate", "20" }, "cannot resample from 48000 Hz to 20 Hz" },
         { { "render", "low-rate.wav", "out.wav", "--rate", "384000" }, "cannot resample from 1000 Hz to 384000 Hz" },
@@ -249,6 +253,31 @@ TEST_F (RenderCommand, JsonSummaryCarriesLoudness)
     EXPECT_LT ((double) loudness["truePeakDbtp"], 0.0);
 }
 
+// Values are read as people type them, and of an option given twice only the last counts.
+TEST_F (RenderCommand, OptionValuesAreReadAsTyped)
+{
+    struct Case { std::vector<std::string> options; const char* summaryPart; };
+    const Case cases[] = {
+        { { "--block", "010" }, "blocks of 10," },   // decimal, never octal
+        { { "--block", " +64" }, "blocks of 64," },
+        { { "--block", "0", "--block", "100" }, "blocks of 100," },
+        { { "--block", "" }, "blocks of 512," },   // empty: as if not given
+        { { "--rate", " 44100 " }, "process   44100 Hz" },
+        { { "--rate", "0", "--rate", "4.41e4" }, "process   44100 Hz" },
+        { { "--rate", "" }, "process   48000 Hz" },
+        { { "--jobs", "", "--block", "64" }, "blocks of 64," },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> arguments { "render", "in.wav", "out.wav", "--overwrite" };
+        arguments.insert (arguments.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE (c.summaryPart);
+        const auto result = run (arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_NE (result.out.find (c.summaryPart), std::string::npos) << result.out;
+    }
+}
+
 TEST_F (RenderCommand, MonoFileComesOutOnBothChannels)
 {
     const auto result = run ({ "render", "mono.wav", "out.wav", "--set", "Bypass=on", "--float", "--block", "100" });
@@ -326,6 +355,65 @@ TEST_F (RenderCommand, InfoJsonIsValidAndComplete)
     EXPECT_EQ (json["compatibility"]["json"].toString(), "[]");
 }
 
+// Every key of a JSON answer, at any depth.
+void collectKeys (const juce::var& value, std::set<std::string>& keys)
+{
+    if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& property : object->getProperties())
+        {
+            keys.insert (property.name.toString().toStdString());
+            collectKeys (property.value, keys);
+        }
+    }
+    else if (auto* array = value.getArray())
+    {
+        for (const auto& element : *array)
+            collectKeys (element, keys);
+    }
+}
+
+// `key` stands in `text` as a word of its own ("id" is not found in "idHex").
+bool namesWord (const std::string& text, const std::string& key)
+{
+    const auto identifierChar = [] (char c) { return std::isalnum ((unsigned char) c) != 0 || c == '_'; };
+    for (auto at = text.find (key); at != std::string::npos; at = text.find (key, at + 1))
+        if ((at == 0 || ! identifierChar (text[at - 1]))
+            && (at + key.size() == text.size() || ! identifierChar (text[at + key.size()])))
+            return true;
+    return false;
+}
+
+// Scripts learn the JSON keys from the tool's help: every key an answer carries is listed
+// there, under its own command.
+TEST_F (RenderCommand, JsonKeysAreListedInTheHelp)
+{
+    const auto help = run ({ "--help" }).out;
+    struct Case { const char* heading; std::vector<std::string> arguments; };
+    const Case cases[] = {
+        { "JSON of `info --json`", { "info", "--json" } },
+        { "JSON of `render --json`", { "render", "in.wav", "out.wav", "--json", "--set", "mix=0.5", "--preset", "Bar Wah" } },
+        { "JSON of `param --json`", { "param", "--json", "gain=0.5" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.heading);
+        const auto start = help.find (c.heading);
+        ASSERT_NE (start, std::string::npos) << help;
+        const auto listed = help.substr (start, help.find ("JSON of", start + 1) - start);
+
+        const auto result = run (c.arguments);
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        juce::var json;
+        ASSERT_TRUE (juce::JSON::parse (juce::String (result.out), json).wasOk()) << result.out;
+        std::set<std::string> keys;
+        collectKeys (json, keys);
+        EXPECT_GT (keys.size(), 5u);
+        for (const auto& key : keys)
+            EXPECT_TRUE (namesWord (listed, key)) << key << " is not listed in\n" << listed;
+    }
+}
+
 TEST_F (RenderCommand, ParamReportsControllerAndProcessorViews)
 {
     const auto result = run ({ "param", "--json", "gain=0.5", "type=0.5", "Bypass=1" });
@@ -362,6 +450,8 @@ TEST_F (RenderCommand, HelpDocumentsEveryCommand)
         { { "--version" }, { "vornelle-host 0." } },
         { { "presets", "--help" }, { "--json", "--names", "--write-vst3", "--bundle" } },
         { { "render", "in.wav", "out.wav", "--help" }, { "--set" } },
+        // Help is answered even beside a value render would refuse.
+        { { "render", "--block", "lots", "--demo", "jazz", "--help" }, { "--block" } },
     };
     for (const auto& c : cases)
     {
@@ -371,6 +461,8 @@ TEST_F (RenderCommand, HelpDocumentsEveryCommand)
         EXPECT_EQ (result.err, "");
         for (const auto* word : c.words)
             EXPECT_NE (result.out.find (word), std::string::npos) << word;
+        // Which options exclude each other the refusal says; the help lists what each takes.
+        EXPECT_EQ (result.out.find ("Excludes"), std::string::npos) << result.out;
     }
     EXPECT_EQ (folder.fileNames(), fixtures) << "asking for help renders nothing";
 }

@@ -12,6 +12,25 @@
 
 namespace vhost
 {
+bool looksLikeBundleName (const std::string& word)
+{
+    auto trimmed = word;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const auto endsWith = [&] (const std::string& suffix)
+    {
+        return trimmed.size() >= suffix.size() && trimmed.compare (trimmed.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    return endsWith (".vst3") || endsWith (".so");
+}
+
+bool looksLikeBundle (const std::string& word)
+{
+    // A folder can be neither INPUT nor OUTPUT, so any folder is taken as the bundle.
+    std::error_code ignored;
+    return looksLikeBundleName (word) || std::filesystem::is_directory (word, ignored);
+}
+
 std::string defaultBundlePath()
 {
     // The build hands over a path through the module's folder ("…/Contents/x86_64-linux/../../..").
@@ -41,21 +60,10 @@ std::string defaultBundlePath()
     return built.string();
 }
 
-std::string pickBundle (std::vector<std::string>& words, const std::vector<std::string>& bundleOptions)
+std::string pickBundle (const BundleArguments& given)
 {
-    std::vector<std::string> found = bundleOptions;
-    for (auto it = words.begin(); it != words.end();)
-    {
-        if (looksLikeBundle (*it))
-        {
-            found.push_back (*it);
-            it = words.erase (it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
+    std::vector<std::string> found = given.options;
+    found.insert (found.end(), given.words.begin(), given.words.end());
     if (found.size() > 1)
         throw UsageError ("more than one BUNDLE given: " + found[0] + " and " + found[1]);
     if (! found.empty())
@@ -65,8 +73,19 @@ std::string pickBundle (std::vector<std::string>& words, const std::vector<std::
     return defaultBundlePath();
 }
 
-void addBundleOption (CLI::App& command, std::vector<std::string>& bundles)
+void addBundleOption (CLI::App& command, BundleArguments& bundles)
 {
-    addRepeatedOption (command, "--bundle", bundles, "the plug-in: a .vst3 bundle or the .so inside it")->type_name ("PATH");
+    addRepeatedOption (command, "--bundle", bundles.options, "the plug-in: a .vst3 bundle or the .so inside it")->type_name ("PATH");
+}
+
+CLI::Option* addWordsBesideBundle (CLI::App& command, const std::string& name, std::vector<std::string>& words,
+                                   BundleArguments& bundles, const std::string& description)
+{
+    const auto sort = [&words, &bundles] (const std::vector<std::string>& given)
+    {
+        for (const auto& word : given)
+            (looksLikeBundle (word) ? bundles.words : words).push_back (word);
+    };
+    return command.add_option_function<std::vector<std::string>> (name, sort, description)->type_name ("");
 }
 } // namespace vhost

@@ -75,22 +75,16 @@ InfoReport gatherInfo (Vst3Module& module)
     report.latencySamples = plugin.audioProcessor().getLatencySamples();
     report.tailSamples = plugin.audioProcessor().getTailSamples();
 
-    report.parameters = plugin.parameters();
-    for (const auto& p : report.parameters)
-        report.defaultTexts.push_back (plugin.parameterText (p.id, p.defaultNormalized));
+    for (const auto& p : plugin.parameters())
+        report.parameters.push_back ({ p, plugin.parameterText (p.id, p.defaultNormalized), isBypass (p) ? "Bypass" : "" });
 
     // VST3 knows parameters by number only; the string IDs a user types come from the
     // saved state, matched through the same hash the plug-in's framework derives the numbers with.
-    const auto stateValues = parameterValuesInState (plugin.saveState());
-    for (const auto& p : report.parameters)
-    {
-        std::string name = isBypass (p) ? "Bypass" : "";
-        if (stateValues)
+    if (const auto stateValues = parameterValuesInState (plugin.saveState()))
+        for (auto& p : report.parameters)
             for (const auto& entry : *stateValues)
-                if (name.empty() && paramIdForStringId (entry.first) == p.id)
-                    name = entry.first;
-        report.setNames.push_back (name);
-    }
+                if (p.setName.empty() && paramIdForStringId (entry.first) == p.entry.id)
+                    p.setName = entry.first;
     return report;
 }
 } // namespace vhost

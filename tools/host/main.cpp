@@ -3,6 +3,9 @@
 #include "commands.h"
 
 #include "host_error.h"
+#include "info_report.h"
+#include "param_report.h"
+#include "render_report.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,7 +21,8 @@ namespace vhost
 namespace
 {
 // What the generated help cannot say: how the tool finds its bundle, and the exit
-// statuses and JSON keys scripts rely on.
+// statuses and JSON keys scripts rely on (each command's keys are listed beside the
+// report its JSON printer prints).
 const char* introduction()
 {
     return R"(A VST3 host for the command line. It loads the bundle through the VST3 interfaces
@@ -32,43 +36,13 @@ explicitly.
 --version` prints the version.)";
 }
 
-const char* closingNotes()
+std::string closingNotes()
 {
-    return R"(Exit status: 0 on success, 1 when the module or plug-in fails, 2 for bad arguments
-or input. Every error is one line on stderr.
-
-JSON of `info --json` (keys are stable):
-  module            {bundle, file, moduleInfoJson, exports: {GetPluginFactory,
-                    ModuleEntry, ModuleExit, InitDll, ExitDll, bundleEntry,
-                    bundleExit}}
-  factory           {vendor, url, email, flags, flagNames[], factory2, factory3}
-  classes[]         {index, cid (32 hex digits), cidWords[4] ("0x..."), category,
-                    subCategories, name, vendor, version, sdkVersion, cardinality,
-                    classFlags, unicode: {name, subCategories, vendor, version,
-                    sdkVersion} or null}
-  compatibility     {classPresent, interfaceAvailable, result, json}
-  component         {controllerClass, separateController, connected, canProcess32,
-                    canProcess64, latencySamples, tailSamples}
-  buses[]           {mediaType, direction, index, name, channelCount, busType,
-                    flags, defaultActive}
-  busArrangements   {trials[]: {input, output, result, accepted}, inputAfter,
-                    outputAfter}
-  parameters[]      {index, id, idHex, title, setName (the ID `render --set`
-                    takes), shortTitle, units, stepCount, defaultNormalized,
-                    defaultText, flags, flagNames[], unitId}
-JSON of `render --json`:
-  plugin, blockSize, processMode, preset, resampled, processSeconds
-  input             {file, demo, sampleRate, seconds, levels}
-  output            {file, sampleRate, bits, float, levels}
-  levels            {loudness: {integratedLufs, rangeLu, truePeakDbtp},
-                    channels[]: {peakDbfs, rmsDbfs}}; a measure with no
-                    value says "-inf" or "too short"
-  settings[]        {id, title, text, units, normalized}
-JSON of `param --json`:
-  changes[]         {id, idHex, title, units, requested, normalized, readBack,
-                    plain, text, stateValue (a number; null when the state
-                    holds none)}
-)";
+    return std::string ("Exit status: 0 on success, 1 when the module or plug-in fails, 2 for bad arguments\n"
+                        "or input. Every error is one line on stderr.\n\n")
+           + "JSON of `info --json` (keys are stable):\n" + infoJsonKeys
+           + "JSON of `render --json`:\n" + renderJsonKeys
+           + "JSON of `param --json`:\n" + paramJsonKeys;
 }
 } // namespace
 
@@ -77,6 +51,7 @@ JSON of `param --json`:
 int main (int argc, char** argv)
 {
     CLI::App tool (vhost::introduction(), "vornelle-host");
+    vhost::useToolHelpLayout (tool);
     tool.set_help_flag();   // the whole help, every command included, is printed below
     tool.footer (vhost::closingNotes());
     const vhost::Command commands[] = { vhost::addInfoCommand (tool), vhost::addParamCommand (tool),
@@ -102,21 +77,23 @@ int main (int argc, char** argv)
     try
     {
         const auto named = [&first] (const vhost::Command& c) { return c.options->get_name() == first; };
-        if (std::none_of (std::begin (commands), std::end (commands), named))
+        const auto* given = std::find_if (std::begin (commands), std::end (commands), named);
+        if (given == std::end (commands))
             throw vhost::UsageError ("unknown command '" + first + "' (info, param, render, presets; see --help)");
 
         try
         {
             tool.parse (argc, argv);
         }
-        catch (const CLI::CallForHelp&)
-        {
-            std::fputs (tool.get_subcommand (first)->help ("vornelle-host").c_str(), stdout);
-            return 0;
-        }
         catch (const CLI::ParseError& e)
         {
-            throw vhost::UsageError (vhost::describeParseError (e));
+            // Asking for help is answered even beside a value the command would refuse.
+            if (dynamic_cast<const CLI::CallForHelp*> (&e) != nullptr || given->options->get_help_ptr()->count() > 0)
+            {
+                std::fputs (given->options->help ("vornelle-host").c_str(), stdout);
+                return 0;
+            }
+            throw vhost::UsageError (vhost::describeParseError (e, *given));
         }
 
         for (const auto& command : commands)

@@ -1,12 +1,10 @@
 // `presets`: the factory sounds, with what each one does.
 #include "commands.h"
 
-#include "host_error.h"
 #include "audio_io.h"
+#include "factory_presets.h"
+#include "host_error.h"
 #include "json_output.h"
-#include "parameter_settings.h"
-#include "plugin_instance.h"
-#include "preset_file.h"
 
 #include <filesystem>
 #include <iostream>
@@ -15,8 +13,7 @@ namespace vhost
 {
 namespace
 {
-// Each sound as a host would save it: a fresh instance, the values set through the
-// controller as a user sets them, then both states in the standard container.
+// Each sound's preset, into the folder under the sound's name; each path is printed once written.
 void writeVst3Presets (const std::vector<FactorySound>& sounds, const std::string& bundle, const std::string& folder)
 {
     std::error_code error;
@@ -27,18 +24,8 @@ void writeVst3Presets (const std::vector<FactorySound>& sounds, const std::strin
     auto module = Vst3Module::open (bundle);
     for (const auto& sound : sounds)
     {
-        PluginInstance plugin (*module);
-        const auto parameters = plugin.parameters();
-        for (const auto& value : sound.values)
-        {
-            const auto resolved = resolveSetting (plugin, parameters, value);
-            plugin.setParameterOnController (resolved.parameter.id, resolved.normalized);
-        }
-        const auto& component = plugin.componentClass();
-        const PresetFile preset { component.cidHex(), plugin.saveState(), plugin.saveControllerState(),
-                                  presetMetaInfo (sound.name, component.name, component.subCategories) };
+        const auto bytes = factoryPresetFile (*module, sound);
         const auto path = (std::filesystem::path (folder) / (sound.name + ".vstpreset")).string();
-        const auto bytes = encodePresetFile (preset);
         writeFileAtomically (path, bytes, ExistingFile::replace);   // the folder holds the list's files, made again
         std::cout << path << "\n";
     }
@@ -51,7 +38,7 @@ Command addPresetsCommand (CLI::App& tool)
     {
         bool json = false, names = false;
         std::string vst3Folder;
-        std::vector<std::string> bundles;
+        BundleArguments bundles;
     };
     auto options = std::make_shared<Options>();
     auto* command = addCommand (tool, "presets",
@@ -71,8 +58,7 @@ Command addPresetsCommand (CLI::App& tool)
                  const auto sounds = readFactorySounds (list);
                  if (! options->vst3Folder.empty())
                  {
-                     auto none = std::vector<std::string>();
-                     writeVst3Presets (sounds, pickBundle (none, options->bundles), options->vst3Folder);
+                     writeVst3Presets (sounds, pickBundle (options->bundles), options->vst3Folder);
                      return 0;
                  }
                  if (options->names)
@@ -98,6 +84,7 @@ Command addPresetsCommand (CLI::App& tool)
                      std::cout << sound.name << "\n    " << sound.description << "\n";
                  std::cout << "\n(" << sounds.size() << " sounds, from " << list << ")\n";
                  return 0;
-             } };
+             },
+             {} };
 }
 } // namespace vhost

@@ -8,17 +8,14 @@
 #include "factory_sounds.h"
 #include "file_names.h"
 #include "host_error.h"
-#include "json_output.h"
 #include "loudness.h"
 #include "render.h"
+#include "render_report.h"
 #include "resample.h"
 #include "signal_levels.h"
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -29,12 +26,38 @@ namespace
 {
 namespace fs = std::filesystem;
 
+// The built-in programmes, by the name --demo takes; the first is rendered when none is named.
+struct DemoProgramme
+{
+    const char* name;
+    ChannelSamples (*make) (double sampleRate);
+};
+const DemoProgramme demoProgrammes[] = { { "music", makeDemoSignal },
+                                         { "noise", makeNoiseProgramme },
+                                         { "drums", makeDrumsProgramme } };
+
+std::vector<std::string> demoNames()
+{
+    std::vector<std::string> names;
+    for (const auto& programme : demoProgrammes)
+        names.push_back (programme.name);
+    return names;
+}
+
+const DemoProgramme& demoProgramme (const std::string& name)
+{
+    for (const auto& programme : demoProgrammes)
+        if (name == programme.name)
+            return programme;
+    return demoProgrammes[0];
+}
+
 struct RenderCommandLine
 {
     std::string bundle, input, output, stateIn, stateOut;
     std::vector<std::string> inputs;   // with an output folder: every file to render
     std::string outDir, preset;
-    std::string demo = "music";   // the built-in programme rendered without INPUT
+    std::string demo = demoProgrammes[0].name;   // the built-in programme rendered without INPUT
     std::optional<PresetFile> presetFile;
     std::vector<ParameterSetting> settings;
     std::optional<double> rate;
@@ -45,26 +68,27 @@ struct RenderCommandLine
     ExistingFile existing = ExistingFile::keep;
 };
 
-// The render command line as given, before any of it is checked.
+// The render command line as CLI11 read it: values typed and checked one by one, options
+// that exclude each other refused. What depends on the words given is checked below.
 struct RenderOptions
 {
-    std::vector<std::string> words, bundles, settings;
-    std::string block, rate, stateIn, stateOut, preset, outDir, jobs, demo;
+    std::vector<std::string> words, settings;
+    BundleArguments bundles;
+    std::string stateIn, stateOut, preset, outDir, demo;
+    std::optional<int> blockSize, jobs;
+    std::optional<double> rate;
     bool asFloat = false, realtime = false, offline = false, overwrite = false, json = false;
 };
 
 // A folder is never an output: named where OUTPUT goes, it most likely means --out-dir.
 // (Folders that hold a bundle's Contents are plug-ins, and are left for pickBundle.)
-void refuseFolderAsOutput (const std::vector<std::string>& words)
+std::string refuseFolderAsOutput (const std::string& word)
 {
-    for (const auto& word : words)
-    {
-        std::error_code ignored;
-        if (fs::is_directory (word, ignored) && ! looksLikeBundleName (word)
-            && ! fs::is_directory (fs::path (word) / "Contents", ignored))
-            throw UsageError (word + " is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir "
-                              + word + ")");
-    }
+    std::error_code ignored;
+    if (fs::is_directory (word, ignored) && ! looksLikeBundleName (word)
+        && ! fs::is_directory (fs::path (word) / "Contents", ignored))
+        return word + " is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir " + word + ")";
+    return {};
 }
 
 // Every file a render reads. None of them may be written to, not even with --overwrite.
@@ -93,17 +117,14 @@ void refuseToWriteOverInputs (const RenderCommandLine& line)
 RenderCommandLine parseRenderArguments (const RenderOptions& options)
 {
     RenderCommandLine line;
-    auto words = options.words;
-    refuseFolderAsOutput (words);
-    line.bundle = pickBundle (words, options.bundles);
+    const auto& words = options.words;
+    line.bundle = pickBundle (options.bundles);
     line.existing = options.overwrite ? ExistingFile::replace : ExistingFile::keep;
 
     if (! options.outDir.empty())
     {
         if (words.empty())
             throw UsageError ("--out-dir needs at least one INPUT file");
-        if (! options.stateOut.empty())
-            throw UsageError ("--save-state keeps the state of one render; it cannot be used with --out-dir");
         line.inputs = words;
         line.outDir = options.outDir;
     }
@@ -127,11 +148,7 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
         if (! hasExtension (line.output, ".wav"))
             throw UsageError ("OUTPUT must be a .wav file: " + line.output);
     }
-
-    if (! options.jobs.empty())
-        line.jobs = parseWholeNumber (options.jobs, "--jobs");
-    if (line.jobs <= 0)
-        throw UsageError ("--jobs must be at least 1, got " + std::to_string (line.jobs));
+    line.jobs = options.jobs.value_or (line.jobs);
 
     // A factory sound first, so that each --set after it changes one of its values.
     if (looksLikePresetFile (options.preset))
@@ -147,12 +164,8 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
         line.settings = sound.values;
     }
 
-    if (! options.block.empty())
-        line.blockSize = parseWholeNumber (options.block, "--block");
-    if (line.blockSize <= 0)
-        throw UsageError ("--block must be at least 1, got " + std::to_string (line.blockSize));
-    if (! options.rate.empty())
-        line.rate = parsePositiveNumber (options.rate, "--rate");
+    line.blockSize = options.blockSize.value_or (line.blockSize);
+    line.rate = options.rate;
 
     for (const auto& assignment : options.settings)
         line.settings.push_back (parseSetting (assignment));
@@ -172,8 +185,6 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
 
     if (! options.demo.empty())
     {
-        if (options.demo != "music" && options.demo != "noise" && options.demo != "drums")
-            throw UsageError ("--demo is music, noise or drums, got '" + options.demo + "'");
         if (! line.input.empty() || ! line.inputs.empty())
             throw UsageError ("--demo chooses what renders without INPUT; it cannot be used with an INPUT file");
         line.demo = options.demo;
@@ -182,8 +193,6 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
     line.asFloat = options.asFloat;
     line.realtime = options.realtime && ! options.offline;
     line.json = options.json;
-    if (line.json && ! line.outDir.empty())
-        throw UsageError ("--json prints the summary of one render; it cannot be used with --out-dir");
     return line;
 }
 
@@ -218,136 +227,35 @@ private:
     int lastPercent = -1;
 };
 
-std::string decibels (double value)
+// What the summary says of the render, measured once for both of its printings.
+RenderReport reportOf (const RenderCommandLine& line, const AudioFileData& source, const RenderRequest& request,
+                       const RenderResult& result)
 {
-    char text[16];
-    if (std::isinf (value))
-        return value < 0 ? "-inf" : "inf";
-    std::snprintf (text, sizeof (text), "%.1f", value);
-    return std::string (text) == "-0.0" ? "0.0" : text;
-}
+    RenderReport report;
+    report.plugin = line.bundle;
+    report.inputFile = line.input;
+    report.demo = line.demo;
+    report.inputFormat = source.formatName;
+    report.inputBits = source.bitsPerSample;
+    report.inputFloat = source.floatingPoint;
+    report.inputChannels = line.input.empty() ? 2 : source.samples.getNumChannels();
+    report.inputRate = line.input.empty() ? request.sampleRate : source.sampleRate;
+    report.seconds = request.input.getNumSamples() / request.sampleRate;
+    report.in = { measureLoudness (request.input, request.sampleRate), measureLevels (request.input) };
 
-void printSummary (const RenderCommandLine& line, const AudioFileData& source, const RenderRequest& request,
-                   const RenderResult& result, std::ostream& out)
-{
-    const auto seconds = request.input.getNumSamples() / request.sampleRate;
-    char text[512];
+    report.outputFile = line.output;
+    report.outputFloat = line.asFloat;
+    report.sampleRate = request.sampleRate;
+    report.out = { measureLoudness (result.output, request.sampleRate), measureLevels (result.output) };
 
-    out << "plug-in   " << line.bundle << "\n";
-    if (line.input.empty())
-        std::snprintf (text, sizeof (text), "input     demo signal (%s), %.2f s, 2 ch\n", line.demo.c_str(), seconds);
-    else
-        std::snprintf (text, sizeof (text), "input     %s (%s, %d-bit%s, %d ch, %.0f Hz), %.2f s\n", line.input.c_str(),
-                       source.formatName.c_str(), source.bitsPerSample, source.floatingPoint ? " float" : "",
-                       source.samples.getNumChannels(), source.sampleRate, seconds);
-    out << text;
-    if (! line.input.empty() && source.samples.getNumChannels() == 1)
-        out << "          mono, fed to both channels\n";
-    if (! line.input.empty() && ratesDiffer (source.sampleRate, request.sampleRate))
-        out << "          " << describeResampling (source.sampleRate, request.sampleRate) << "\n";
-
-    std::snprintf (text, sizeof (text), "output    %s (WAV, %s, 2 ch, %.0f Hz)\n", line.output.c_str(),
-                   line.asFloat ? "32-bit float" : "24-bit", request.sampleRate);
-    out << text;
-    std::snprintf (text, sizeof (text), "process   %.0f Hz, blocks of %d, %s, 32-bit float\n", request.sampleRate,
-                   request.blockSize, line.realtime ? "realtime" : "offline");
-    out << text;
-    if (! line.stateIn.empty())
-        out << "state     loaded from " << line.stateIn << "\n";
-    if (! line.preset.empty())
-        out << "preset    " << line.preset << "\n";
-    if (! line.stateOut.empty())
-        out << "state     saved to " << line.stateOut << "\n";
-
-    if (! result.applied.empty())
-    {
-        out << "settings\n";
-        for (const auto& s : result.applied)
-        {
-            std::snprintf (text, sizeof (text), "  %-10s = %s%s%s   (normalized %.6g)\n", s.parameter.title.c_str(),
-                           s.text.c_str(), s.parameter.units.empty() ? "" : " ", s.parameter.units.c_str(), s.normalized);
-            out << text;
-        }
-    }
-
-    const auto inLoudness = measureLoudness (request.input, request.sampleRate);
-    const auto outLoudness = measureLoudness (result.output, request.sampleRate);
-    out << "loudness         integrated      range   true peak\n";
-    const auto loudnessRow = [&] (const char* label, const Loudness& l)
-    {
-        std::snprintf (text, sizeof (text), "  %-14s %11s %10s %11s\n", label, loudnessText (l.integratedLufs, "LUFS").c_str(),
-                       loudnessText (l.rangeLu, "LU").c_str(), truePeakText (l.truePeakDbtp).c_str());
-        out << text;
-    };
-    loudnessRow ("in", inLoudness);
-    loudnessRow ("out", outLoudness);
-
-    const auto inLevels = measureLevels (request.input);
-    const auto outLevels = measureLevels (result.output);
-    out << "levels    (dBFS)   peak L   peak R    RMS L    RMS R\n";
-    const auto row = [&] (const char* label, const std::vector<ChannelLevels>& levels)
-    {
-        const auto& left = levels[0];
-        const auto& right = levels.size() > 1 ? levels[1] : levels[0];
-        std::snprintf (text, sizeof (text), "  %-14s %8s %8s %8s %8s\n", label, decibels (left.peakDb).c_str(),
-                       decibels (right.peakDb).c_str(), decibels (left.rmsDb).c_str(), decibels (right.rmsDb).c_str());
-        out << text;
-    };
-    row ("in", inLevels);
-    row ("out", outLevels);
-
-    const auto speed = result.processSeconds > 0 ? seconds / result.processSeconds : 0.0;
-    std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", result.processSeconds, speed);
-    out << text;
-}
-Json loudnessJson (const Loudness& l)
-{
-    const auto number = [] (const std::optional<double>& value) -> Json
-    {
-        if (! value)
-            return "too short";
-        if (std::isinf (*value))
-            return "-inf";
-        return std::round (*value * 100.0) / 100.0;
-    };
-    return { { "integratedLufs", number (l.integratedLufs) }, { "rangeLu", number (l.rangeLu) },
-             { "truePeakDbtp", number (l.truePeakDbtp) } };
-}
-
-Json levelsJson (const juce::AudioBuffer<float>& samples, double sampleRate)
-{
-    auto channels = Json::array();
-    for (const auto& level : measureLevels (samples))
-        channels.push_back ({ { "peakDbfs", std::isinf (level.peakDb) ? Json ("-inf") : Json (std::round (level.peakDb * 100.0) / 100.0) },
-                              { "rmsDbfs", std::isinf (level.rmsDb) ? Json ("-inf") : Json (std::round (level.rmsDb * 100.0) / 100.0) } });
-    return { { "loudness", loudnessJson (measureLoudness (samples, sampleRate)) }, { "channels", channels } };
-}
-
-// The summary for scripts: the same facts as the text, keys listed in the tool's help.
-void printSummaryJson (const RenderCommandLine& line, const AudioFileData& source, const RenderRequest& request,
-                       const RenderResult& result, std::ostream& out)
-{
-    Json input = { { "file", line.input.empty() ? Json (nullptr) : Json (line.input) },
-                   { "demo", line.input.empty() ? Json (line.demo) : Json (nullptr) },
-                   { "sampleRate", line.input.empty() ? request.sampleRate : source.sampleRate },
-                   { "seconds", request.input.getNumSamples() / request.sampleRate },
-                   { "levels", levelsJson (request.input, request.sampleRate) } };
-    auto settings = Json::array();
-    for (const auto& s : result.applied)
-        settings.push_back ({ { "id", s.requested.name }, { "title", s.parameter.title }, { "text", s.text },
-                              { "units", s.parameter.units }, { "normalized", s.normalized } });
-    printJson ({ { "plugin", line.bundle },
-                 { "input", input },
-                 { "output", { { "file", line.output }, { "sampleRate", request.sampleRate },
-                               { "bits", line.asFloat ? 32 : 24 }, { "float", line.asFloat },
-                               { "levels", levelsJson (result.output, request.sampleRate) } } },
-                 { "resampled", ! line.input.empty() && ratesDiffer (source.sampleRate, request.sampleRate) },
-                 { "blockSize", request.blockSize },
-                 { "processMode", line.realtime ? "realtime" : "offline" },
-                 { "preset", line.preset.empty() ? Json (nullptr) : Json (line.preset) },
-                 { "settings", settings },
-                 { "processSeconds", result.processSeconds } },
-               out);
+    report.blockSize = request.blockSize;
+    report.realtime = line.realtime;
+    report.stateIn = line.stateIn;
+    report.preset = line.preset;
+    report.stateOut = line.stateOut;
+    report.settings = result.applied;
+    report.processSeconds = result.processSeconds;
+    return report;
 }
 
 // What every render of the command line shares: all but the input and its rate.
@@ -387,9 +295,7 @@ int runRender (const RenderOptions& options)
     if (line.input.empty())
     {
         request.sampleRate = line.rate.value_or (48000.0);
-        request.input = bufferFrom (line.demo == "noise"   ? makeNoiseProgramme (request.sampleRate)
-                                    : line.demo == "drums" ? makeDrumsProgramme (request.sampleRate)
-                                                           : makeDemoSignal (request.sampleRate));
+        request.input = bufferFrom (demoProgramme (line.demo).make (request.sampleRate));
     }
     else
     {
@@ -413,10 +319,11 @@ int runRender (const RenderOptions& options)
     if (! line.stateOut.empty())
         writeFileAtomically (line.stateOut, result.stateAfter, line.existing);
 
+    const auto report = reportOf (line, source, request, result);
     if (line.json)
-        printSummaryJson (line, source, request, result, std::cout);
+        printRenderJson (report, std::cout);
     else
-        printSummary (line, source, request, result, std::cout);
+        printRenderText (report, std::cout);
     return 0;
 }
 } // namespace
@@ -435,8 +342,10 @@ Command addRenderCommand (CLI::App& tool)
                                 "render reads (INPUT, --state, a .vstpreset). OUTPUT (and the state file) are\n"
                                 "written to a hidden file beside the target and take its name only when everything\n"
                                 "succeeded.");
-    command->add_option ("FILES", options->words, "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]")
-        ->type_name ("");
+    Command render { command, {}, {} };
+    addWordsBesideBundle (*command, "FILES", options->words, options->bundles,
+                          "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]")
+        ->check (CLI::Validator (refuseFolderAsOutput, ""));
     command->add_option ("--preset", options->preset,
                          "start from a factory sound (see `vornelle-host presets`) or a .vstpreset file; "
                          "--set settings change it")
@@ -449,24 +358,32 @@ Command addRenderCommand (CLI::App& tool)
     command->add_option ("--state", options->stateIn,
                          "load a state saved with --save-state before rendering; --set settings are applied after it")
         ->type_name ("FILE");
-    command->add_option ("--save-state", options->stateOut, "save the component state after rendering")->type_name ("FILE");
-    command->add_option ("--block", options->block, "samples per process() call (default 512)")->type_name ("N");
+    auto* saveState = command->add_option ("--save-state", options->stateOut, "save the component state after rendering")
+                          ->type_name ("FILE");
+    command->add_option ("--block", options->blockSize, "samples per process() call (default 512)")
+        ->type_name ("N")
+        ->transform (wholeNumber ("--block"))
+        ->check (atLeast ("--block", 1));
     command->add_option ("--rate", options->rate,
                          "processing rate (default: the input's, 48000 for the demo); an input at another rate "
                          "is resampled to it (soxr, high quality) and OUTPUT is written at it")
-        ->type_name ("HZ");
+        ->type_name ("HZ")
+        ->transform (positiveNumber ("--rate"));
     command->add_option ("--demo", options->demo,
                          "without INPUT: music (the default; chords, bass, drums, 6 s), noise (pink noise "
                          "that swells and fades, 8 s) or drums (loud hits, plucked bass, chord stabs and held "
                          "tones, 7.2 s)")
-        ->type_name ("NAME");
-    command->add_flag ("--json", options->json, "print the summary as JSON (keys listed in vornelle-host --help)");
-    command->add_option ("--out-dir", options->outDir,
-                         "render every INPUT into this folder, as NAME.wav (the folder is made if missing); a file "
-                         "that fails is reported and the others go on")
-        ->type_name ("DIR");
+        ->type_name ("NAME")
+        ->check (oneOf ("--demo", demoNames()));
+    auto* json = command->add_flag ("--json", options->json, "print the summary as JSON (keys listed in vornelle-host --help)");
+    auto* outDir = command->add_option ("--out-dir", options->outDir,
+                                        "render every INPUT into this folder, as NAME.wav (the folder is made if "
+                                        "missing); a file that fails is reported and the others go on")
+                       ->type_name ("DIR");
     command->add_option ("--jobs", options->jobs, "with --out-dir: how many files render at the same time (default 1)")
-        ->type_name ("N");
+        ->type_name ("N")
+        ->transform (wholeNumber ("--jobs"))
+        ->check (atLeast ("--jobs", 1));
     command->add_flag ("--overwrite", options->overwrite,
                        "replace OUTPUT (with --out-dir: the files in it; also the --save-state file) if it exists; "
                        "never a file the render reads, nor an existing file named as the demo's only OUTPUT");
@@ -474,6 +391,10 @@ Command addRenderCommand (CLI::App& tool)
     command->add_flag ("--realtime", options->realtime, "set up processing as kRealtime (default kOffline)");
     command->add_flag ("--offline", options->offline, "set up processing as kOffline (the default)");
     addBundleOption (*command, options->bundles);
-    return { command, [options] { return runRender (*options); } };
+
+    refuseTogether (render, saveState, outDir, "--save-state keeps the state of one render; it cannot be used with --out-dir");
+    refuseTogether (render, json, outDir, "--json prints the summary of one render; it cannot be used with --out-dir");
+    render.run = [options] { return runRender (*options); };
+    return render;
 }
 } // namespace vhost

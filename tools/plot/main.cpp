@@ -8,6 +8,8 @@
 
 #include "host_error.h"
 
+#include <CLI/CLI.hpp>
+
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -27,30 +29,41 @@ struct Arguments
     std::string bundle;
 };
 
-Arguments parseArguments (const std::vector<std::string>& args)
+// The command line as CLI11 reads it; what it cannot say in this tool's words (a second
+// OUTDIR, an unknown option) is left over for parseArguments.
+void addOptions (CLI::App& tool, Arguments& arguments)
 {
-    Arguments parsed;
-    for (size_t i = 0; i < args.size(); ++i)
+    tool.add_option ("OUTDIR", arguments.outputFolder, "where the pictures go (made when missing)")->type_name ("");
+    tool.add_option ("--bundle", arguments.bundle, "the plug-in: a .vst3 bundle or the .so inside it")
+        ->type_name ("PATH")
+        ->check (CLI::Validator ([] (const std::string& path) { return path.empty() ? "--bundle needs a path" : ""; }, ""));
+    tool.option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
+    tool.allow_extras();
+}
+
+void parseArguments (CLI::App& tool, Arguments& parsed, int argc, char** argv)
+{
+    try
     {
-        const auto& arg = args[i];
-        if (arg == "--bundle")
-        {
-            if (i + 1 >= args.size() || args[i + 1].empty())
-                throw vhost::UsageError ("--bundle needs a path");
-            parsed.bundle = args[++i];
-        }
-        else if (arg.size() > 1 && arg[0] == '-')
-        {
-            throw vhost::UsageError ("unknown option '" + arg + "'");
-        }
-        else if (! parsed.outputFolder.empty())
-        {
-            throw vhost::UsageError ("more than one OUTDIR: " + parsed.outputFolder + " and " + arg);
-        }
-        else
-        {
-            parsed.outputFolder = arg;
-        }
+        tool.parse (argc, argv);
+    }
+    catch (const CLI::ArgumentMismatch&)   // --bundle, the one option with a value, given last without one
+    {
+        throw vhost::UsageError ("--bundle needs a path");
+    }
+    catch (const CLI::ValidationError& e)   // "--bundle: <our message>"
+    {
+        const std::string message = e.what();
+        throw vhost::UsageError (message.substr (message.find (": ") + 2));
+    }
+
+    const auto extras = tool.remaining();
+    if (! extras.empty())
+    {
+        const auto& first = extras.front();
+        if (first.size() > 1 && first[0] == '-')
+            throw vhost::UsageError ("unknown option '" + first + "'");
+        throw vhost::UsageError ("more than one OUTDIR: " + parsed.outputFolder + " and " + first);
     }
     if (parsed.outputFolder.empty())
         throw vhost::UsageError ("no OUTDIR given");
@@ -62,7 +75,6 @@ Arguments parseArguments (const std::vector<std::string>& args)
         if (parsed.bundle.empty())
             throw vhost::UsageError ("no --bundle given and none built in");
     }
-    return parsed;
 }
 
 juce::File prepareFolder (const std::string& path)
@@ -78,20 +90,17 @@ juce::File prepareFolder (const std::string& path)
 
 int main (int argc, char** argv)
 {
-    const std::vector<std::string> args (argv + 1, argv + argc);
-    for (const auto& a : args)
-        if (a == "--help" || a == "-h")
-        {
-            std::cout << usageLine << "\n\nRenders test signals through the VST3 bundle (by default the one built with this\n"
-                                      "tool) and writes saturation.png, filters.png and motion.png into OUTDIR.\n";
-            return 0;
-        }
+    CLI::App tool ("Renders test signals through the VST3 bundle (by default the one built with this\n"
+                   "tool) and writes saturation.png, filters.png and motion.png into OUTDIR.",
+                   "vornelle-plot");
+    Arguments arguments;
+    addOptions (tool, arguments);
 
     try
     {
         // Text drawing needs JUCE's runtime, and its shutdown releases the font caches.
         const juce::ScopedJuceInitialiser_GUI juceRuntime;
-        const auto arguments = parseArguments (args);
+        parseArguments (tool, arguments, argc, argv);
         const auto folder = prepareFolder (arguments.outputFolder);
         const vplot::ModuleRenderer renderer (arguments.bundle);
 
@@ -107,6 +116,11 @@ int main (int argc, char** argv)
             vplot::writePng (image, file);
             std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")" << std::endl;
         }
+        return 0;
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        std::cout << tool.help();
         return 0;
     }
     catch (const vhost::UsageError& e)

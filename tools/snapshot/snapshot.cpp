@@ -5,10 +5,13 @@
 
 #include "plugin/processor.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <optional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -25,70 +28,60 @@ int usage (const juce::String& problem)
     return fail (2, problem + " (usage: " + toolName + " OUTPUT.png [--scale 1|2])");
 }
 
-// Only the two scales a display can have in practice; anything else is a typo.
-std::optional<float> parseScale (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed == "1" || trimmed == "1.0")
-        return 1.0f;
-    if (trimmed == "2" || trimmed == "2.0")
-        return 2.0f;
-    return std::nullopt;
-}
-
 struct Arguments
 {
-    juce::File output;
+    std::string output;
     float scale = 1.0f;
 };
 
-std::optional<Arguments> parseArguments (const juce::StringArray& args, juce::String& problem)
+// Only the two scales a display can have in practice; anything else is a typo.
+CLI::Validator oneOrTwo()
 {
-    Arguments parsed;
-    juce::String outputPath;
+    const auto trim = [] (const std::string& text) { return juce::String (text).trim().toStdString(); };
+    const CLI::Validator member = CLI::IsMember (std::vector<std::string> { "1", "1.0", "2", "2.0" }, trim);
+    // A modifying check: the member found replaces the text (" 2" becomes "2") before it is read as a number.
+    return CLI::Validator ([member] (std::string& text)
+                           {
+                               const auto given = text;
+                               return member (text).empty() ? std::string() : "scale must be 1 or 2, not '" + given + "'";
+                           },
+                           "");
+}
 
-    for (int i = 0; i < args.size(); ++i)
+void addOptions (CLI::App& tool, Arguments& arguments)
+{
+    tool.add_option ("OUTPUT.png", arguments.output, "the picture to write")->type_name ("");
+    tool.add_option ("--scale", arguments.scale, "1 or 2: pixels per point (default 1)")
+        ->type_name ("1|2")
+        ->transform (oneOrTwo());
+    tool.option_defaults()->multi_option_policy (CLI::MultiOptionPolicy::TakeLast);
+    tool.allow_extras();   // reported in this tool's words
+}
+
+// Empty when the command line is good, otherwise what is wrong with it.
+juce::String parseArguments (CLI::App& tool, Arguments& parsed, int argc, char** argv)
+{
+    try
     {
-        const auto& arg = args[i];
-        if (arg == "--scale")
-        {
-            if (i + 1 >= args.size())
-            {
-                problem = "--scale needs a value";
-                return std::nullopt;
-            }
-            const auto scale = parseScale (args[++i]);
-            if (! scale)
-            {
-                problem = "scale must be 1 or 2, not '" + args[i] + "'";
-                return std::nullopt;
-            }
-            parsed.scale = *scale;
-        }
-        else if (arg.startsWith ("-") && arg.length() > 1)
-        {
-            problem = "unknown option '" + arg + "'";
-            return std::nullopt;
-        }
-        else if (outputPath.isNotEmpty())
-        {
-            problem = "more than one output path";
-            return std::nullopt;
-        }
-        else
-        {
-            outputPath = arg;
-        }
+        tool.parse (argc, argv);
+    }
+    catch (const CLI::ArgumentMismatch&)   // --scale, the one option with a value, given last without one
+    {
+        return "--scale needs a value";
+    }
+    catch (const CLI::ValidationError& e)   // "--scale: <our message>"
+    {
+        const std::string message = e.what();
+        return message.substr (message.find (": ") + 2);
     }
 
-    if (outputPath.trim().isEmpty())
-    {
-        problem = "no output path";
-        return std::nullopt;
-    }
-
-    parsed.output = juce::File::getCurrentWorkingDirectory().getChildFile (outputPath);
-    return parsed;
+    const auto extras = tool.remaining();
+    if (! extras.empty())
+        return extras.front().size() > 1 && extras.front()[0] == '-' ? "unknown option '" + extras.front() + "'"
+                                                                     : "more than one output path";
+    if (juce::String (parsed.output).trim().isEmpty())
+        return "no output path";
+    return {};
 }
 
 juce::Image renderEditor (float scale)
@@ -124,21 +117,26 @@ juce::String writePng (const juce::Image& image, const juce::File& file)
 
 int main (int argc, char** argv)
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String (juce::CharPointer_UTF8 (argv[i])));
+    CLI::App tool ("Renders the plug-in window off screen into a PNG file.", toolName);
+    Arguments parsed;
+    addOptions (tool, parsed);
+    try
+    {
+        if (const auto problem = parseArguments (tool, parsed, argc, argv); problem.isNotEmpty())
+            return usage (problem);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        std::cout << tool.help();
+        return 0;
+    }
 
-    juce::String problem;
-    const auto parsed = parseArguments (args, problem);
-    if (! parsed)
-        return usage (problem);
-
-    const auto& file = parsed->output;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (parsed.output.c_str())));
     if (! file.getParentDirectory().isDirectory())
         return fail (1, "cannot write " + file.getFullPathName() + ": its folder does not exist");
 
     const juce::ScopedJuceInitialiser_GUI juceRuntime;
-    const auto image = renderEditor (parsed->scale);
+    const auto image = renderEditor (parsed.scale);
     if (! image.isValid())
         return fail (1, "the editor rendered no image");
 

@@ -13,6 +13,8 @@
 // prints the filters' frequency coefficient for that cutoff and rate as a C99 hex float.
 #include "web_engine.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -66,24 +69,67 @@ std::vector<float> readRaw (const std::string& path)
     std::copy (bytes.begin(), bytes.end(), reinterpret_cast<char*> (samples.data()));
     return samples;
 }
+
+struct Arguments
+{
+    double rate = 0;
+    std::string input, output, values;
+    std::vector<std::string> changes;             // BLOCK:VALUES
+    std::pair<float, float> coefficientOf {};     // --coefficient CUTOFF RATE
+};
+
+constexpr const char* usageLine = "usage: vornelle-web-reference RATE INPUT OUTPUT VALUES [BLOCK:VALUES ...]";
+
+// The render's four words, or --coefficient and its two numbers instead of them.
+CLI::Option* addOptions (CLI::App& tool, Arguments& arguments)
+{
+    auto* rate = tool.add_option ("RATE", arguments.rate, "the sample rate in Hz")
+        ->check ([] (const std::string& text) { return std::strtod (text.c_str(), nullptr) > 0 ? "" : "must be above 0, got " + text; });
+    tool.add_option ("INPUT", arguments.input, "raw float32 input, every left sample, then every right one");
+    tool.add_option ("OUTPUT", arguments.output, "the raw float32 output, laid out as INPUT");
+    tool.add_option ("VALUES", arguments.values, "the twelve parameter values in the host's order, separated by commas");
+    tool.add_option ("BLOCK:VALUES", arguments.changes, "other values from that block on (blocks counted from 0)");
+    return tool.add_option ("--coefficient", arguments.coefficientOf,
+                            "print the filters' frequency coefficient for CUTOFF and RATE as a C99 hex float")
+        ->type_name ("CUTOFF RATE")
+        ->excludes (rate);
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc == 4 && std::string (argv[1]) == "--coefficient")
+    CLI::App tool ("Renders raw audio through the web page's engine, natively, as the page's worklet does.",
+                   "vornelle-web-reference");
+    Arguments arguments;
+    const auto* coefficient = addOptions (tool, arguments);
+    try
     {
-        std::printf ("%a\n", static_cast<double> (vf_filter_coefficient (std::strtof (argv[2], nullptr), std::strtof (argv[3], nullptr))));
+        tool.parse (argc, argv);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        std::cout << tool.help();
         return 0;
     }
-    if (argc < 5)
-        fail ("usage: vornelle-web-reference RATE INPUT OUTPUT VALUES [BLOCK:VALUES ...]");
-
-    const double rate = std::strtod (argv[1], nullptr);
-    const auto input = readRaw (argv[2]);
-    std::map<long, Values> changes { { 0, parseValues (argv[4]) } };
-    for (int i = 5; i < argc; ++i)
+    catch (const CLI::ParseError& e)
     {
-        const std::string change = argv[i];
+        fail (std::string (e.what()) + " (" + usageLine + ")");
+    }
+
+    if (coefficient->count() > 0)
+    {
+        const auto [cutoff, rate] = arguments.coefficientOf;
+        std::printf ("%a\n", static_cast<double> (vf_filter_coefficient (cutoff, rate)));
+        return 0;
+    }
+    if (tool.get_option ("VALUES")->count() == 0)
+        fail (usageLine);
+
+    const double rate = arguments.rate;
+    const auto input = readRaw (arguments.input);
+    std::map<long, Values> changes { { 0, parseValues (arguments.values) } };
+    for (const auto& change : arguments.changes)
+    {
         const auto colon = change.find (':');
         if (colon == std::string::npos || colon == 0)
             fail ("expected BLOCK:VALUES, got " + change);
@@ -114,9 +160,9 @@ int main (int argc, char** argv)
     }
     vf_engine_destroy (engine);
 
-    std::ofstream out (argv[3], std::ios::binary);
+    std::ofstream out (arguments.output, std::ios::binary);
     out.write (reinterpret_cast<const char*> (output.data()), static_cast<std::streamsize> (output.size() * sizeof (float)));
     if (! out)
-        fail (std::string ("cannot write ") + argv[3]);
+        fail ("cannot write " + arguments.output);
     return 0;
 }
