@@ -1,6 +1,9 @@
 // The timed settings: the defaults, the shapes with both filters, and the modulated cases.
 #include "bench_cases.h"
 
+#include "block_parameters.h"
+#include "parameter_values.h"
+
 #include <cstdio>
 
 namespace vornelle::bench {
@@ -39,11 +42,14 @@ const std::vector<BenchCase>& benchCases()
 
 std::vector<std::pair<std::string, std::string>> settingTexts(const BlockParameters& p)
 {
-    return { { "hp_res", text(p.hpRes) }, { "lp_res", text(p.lpRes) }, { "motion", text(p.motion) },
-             { "drive", text(p.drive) },   { "wide", text(p.wide) },     { "hp_freq", text(p.hpFreq) },
-             { "lp_freq", text(p.lpFreq) }, { "time", text(p.time) },    { "gain", text(p.gain) },
-             { "mix", text(p.mix) },       { "type", std::to_string(static_cast<int>(p.type)) },
-             { "resonator", std::to_string(static_cast<int>(p.target)) } };
+    float values[ids::count];
+    parameters::valuesFrom(p, values);
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (int i = 0; i < ids::count; ++i) {
+        const bool choice = parameters::findChoice(ids::all[i]) != nullptr;
+        texts.emplace_back(ids::all[i], choice ? std::to_string(static_cast<int>(values[i])) : text(values[i]));
+    }
+    return texts;
 }
 
 } // namespace vornelle::bench

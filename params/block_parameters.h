@@ -10,4 +10,7 @@ namespace vornelle::parameters
 {
 // `values` in the host's order (ids::all), each in its own units, a choice as its index.
 BlockParameters blockParametersFrom (const float (&values)[ids::count]) noexcept;
+
+// The other way: the twelve values, in the host's order, that give these parameters.
+void valuesFrom (const BlockParameters&, float (&values)[ids::count]) noexcept;
 } // namespace vornelle::parameters

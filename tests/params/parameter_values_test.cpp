@@ -77,5 +77,11 @@ TEST (BlockParametersFrom, EachValueReachesTheFieldOfItsId)
     EXPECT_EQ (p.mix, valueOf ("mix"));
     EXPECT_EQ (p.type, valueOf ("type"));
     EXPECT_EQ (p.target, valueOf ("resonator"));
+
+    // And back, as the benchmarks set a module's parameters from the chain's.
+    float back[ids::count];
+    parameters::valuesFrom (p, back);
+    for (int i = 0; i < ids::count; ++i)
+        EXPECT_EQ (back[i], values[i]) << ids::all[i];
 }
 } // namespace
