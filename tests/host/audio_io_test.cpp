@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -198,6 +199,19 @@ TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
         { ".wav", true, [] (auto& b) {
               const auto length = find (b, "data") + 4;
               putLittleEndian (b, length, 2 * littleEndianAt (b, length), 4); } },
+        // RF64: the data length moves to a ds64 chunk, where the reader takes it as a signed
+        // 64-bit number; with its top bit set it is a negative length, which read as zero
+        // frames passed every check and then sized a buffer that failed to allocate. The
+        // writer leaves a JUNK chunk where a ds64 chunk goes.
+        { ".wav", true, [] (auto& b) {
+              const auto junk = find (b, "JUNK"), data = find (b, "data");
+              const auto realLength = littleEndianAt (b, data + 4);
+              std::memcpy (b.data(), "RF64", 4);
+              putLittleEndian (b, 4, 0xFFFFFFFF, 4);
+              std::memcpy (b.data() + junk, "ds64", 4);
+              putLittleEndian (b, junk + 8, b.size() - 8, 8);                                 // RIFF size
+              putLittleEndian (b, junk + 16, 0x8000000000000000ull | realLength, 8);          // data size
+              putLittleEndian (b, data + 4, 0xFFFFFFFF, 4); } },
         // A channel count the buffer would be sized from (a fuzzing finding: 58369 crashed it).
         { ".wav", true, [] (auto& b) { putLittleEndian (b, find (b, "fmt ") + 10, 58369, 2); } },
         { ".aiff", true, [] (auto& b) {
@@ -253,8 +267,9 @@ TEST (AudioFiles, HeadersClaimingMoreThanTheFileHoldsAreRefused)
             const auto beyond = read.getNumSamples() - 4410;
             if (c.outcome == Outcome::readsItsRealLength)
             {
-                // One Vorbis block (at most 4096 frames) of slack for the end it no longer trims.
-                EXPECT_LE (beyond, 4096);
+                // One Vorbis block (at most 4096 frames) of slack for the end it no longer
+                // trims; an AIFF has its sound data's frames exactly.
+                EXPECT_LE (beyond, std::string (c.extension) == ".ogg" ? 4096 : 0);
                 continue;
             }
             EXPECT_EQ (beyond, 4410);

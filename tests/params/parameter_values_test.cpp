@@ -54,6 +54,7 @@ TEST (ParameterText, ChoicesByNameInAnyCaseOrByIndex)
 
     EXPECT_EQ (parameters::valueText (type, 4), "VCF Clip");
     EXPECT_EQ (parameters::valueText (type, 7), "");
+    EXPECT_EQ (parameters::valueText (type, -1), "");
     EXPECT_EQ (parameters::valueText (*parameters::findFloat ("hp_freq"), 120.0f), "120.0");
     EXPECT_EQ (parameters::valueText (*parameters::findFloat ("gain"), -4.5f), "-4.50");
 }

@@ -250,5 +250,22 @@ TEST_F (Parameters, ThePlainTablesConversionsAreTheParametersOwn)
             ASSERT_PRED2 (sameBits, parameters::normalized (table, index), p.convertTo0to1 (index))
                 << table.id << " = " << index;
     }
+
+    // Steps no control has today, so that a control added with one shows the texts its
+    // host parameter would: none (seven decimals), whole, halves, quarters, thousandths.
+    for (const auto step : { 0.0f, 1.0f, 0.5f, 0.25f, 0.001f, 10.0f })
+    {
+        const parameters::FloatParameter table { "probe", "PROBE", -20.0f, 2000.0f, step, 0.5f, 0.0f, "" };
+        const juce::AudioParameterFloat probe (juce::ParameterID { table.id, 1 }, table.name,
+                                               juce::NormalisableRange<float> { table.start, table.end, table.interval, table.skew },
+                                               table.defaultValue);
+        const juce::AudioProcessorParameter& p = probe;
+        for (const auto x : atPositions)
+        {
+            ASSERT_PRED2 (sameBits, parameters::denormalized (table, x), probe.convertFrom0to1 (x)) << "step " << step << " at " << x;
+            ASSERT_EQ (parameters::valueText (table, parameters::denormalized (table, x)), p.getText (x, 0))
+                << "step " << step << " at " << x;
+        }
+    }
 }
 } // namespace

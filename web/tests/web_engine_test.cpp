@@ -250,7 +250,7 @@ TEST (WebEngine, DisplayTextsAreThePagesOwn)
         { "lp_freq", 22000.0f, "22000 Hz" },  { "gain", -4.5f, "-4.50 dB" },         { "gain", 18.0f, "18.00 dB" },
         { "gain", 0.0f, "0.00 dB" },          { "mix", 1.0f, "1.00" },               { "motion", -1.0f, "-1.00" },
         { "hp_res", 0.01f, "0.01" },          { "time", -0.02f, "-0.02" },           { "type", 3.0f, "Warps Fold" },
-        { "resonator", 4.0f, "Wide" },        { "resonator", 0.0f, "Filters" },
+        { "resonator", 4.0f, "Wide" },        { "resonator", 0.0f, "Filters" },      { "resonator", 3.7f, "Wide" },
     };
     for (const auto& c : cases)
         EXPECT_STREQ (vf_parameter_display_text (place (c.id), c.value), c.text) << c.id << " = " << c.value;
@@ -280,7 +280,10 @@ TEST (WebEngine, FactorySoundValuesAreNamesOrNumbersWithinTheRange)
     for (const auto& c : cases)
         EXPECT_PRED2 (sameFloat, fromText (place (c.id), c.text), c.value) << c.id << " '" << c.text << "'";
 
-    // A buffer filled to its end without a NUL is read up to its end, and is no number.
-    std::memset (vf_text_buffer(), '1', static_cast<size_t> (vf_text_capacity()));
-    EXPECT_TRUE (std::isnan (vf_parameter_from_text (place ("hp_freq"))));
+    // A buffer filled to its end without a NUL is read up to its end, its last byte
+    // included, and no further: spaces, then a 7 in the last byte, is seven.
+    const auto capacity = static_cast<size_t> (vf_text_capacity());
+    std::memset (vf_text_buffer(), ' ', capacity);
+    vf_text_buffer()[capacity - 1] = '7';
+    EXPECT_EQ (vf_parameter_from_text (place ("hp_freq")), 7.0f);
 }
