@@ -5,13 +5,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,7 +65,7 @@ juce::AudioBuffer<float> bufferFrom (const std::vector<std::vector<float>>& chan
     return buffer;
 }
 
-AudioFileData readAudioFile (const std::string& path)
+AudioFileReader::AudioFileReader (const std::string& filePath) : path (filePath)
 {
     std::error_code error;
     if (! fs::exists (path, error))
@@ -79,115 +77,98 @@ AudioFileData readAudioFile (const std::string& path)
     formats.registerBasicFormats();
 
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path)));
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    reader.reset (formats.createReaderFor (file));
     if (reader == nullptr)
         throw UsageError ("not an audio file in a known format (WAV, AIFF, FLAC, Ogg Vorbis): " + path);
 
     if (reader->lengthInSamples > std::numeric_limits<int>::max())
         throw UsageError ("input file is too long: " + path);
-    // The buffer gets one channel per channel the header claims, before a sample is read.
+    // A buffer gets one channel per channel the header claims, before a sample is read.
     if (reader->numChannels < 1 || reader->numChannels > maxChannels)
         throw UsageError ("damaged " + reader->getFormatName().toStdString() + ": its header claims "
                           + std::to_string (reader->numChannels) + " channels (at most "
                           + std::to_string (maxChannels) + " are read): " + path);
     refuseLengthTheFileCannotHold (*reader, fs::file_size (path, error), path);
+}
 
-    AudioFileData data;
-    data.sampleRate = reader->sampleRate;
-    data.formatName = reader->getFormatName().toStdString();
-    data.bitsPerSample = (int) reader->bitsPerSample;
-    data.floatingPoint = reader->usesFloatingPointData;
-    data.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&data.samples, 0, (int) reader->lengthInSamples, 0, true, true))
+AudioFileReader::~AudioFileReader() = default;
+
+double AudioFileReader::sampleRate() const { return reader->sampleRate; }
+int AudioFileReader::numChannels() const { return (int) reader->numChannels; }
+long long AudioFileReader::lengthInFrames() const { return reader->lengthInSamples; }
+std::string AudioFileReader::formatName() const { return reader->getFormatName().toStdString(); }
+int AudioFileReader::bitsPerSample() const { return (int) reader->bitsPerSample; }
+bool AudioFileReader::floatingPoint() const { return reader->usesFloatingPointData; }
+
+int AudioFileReader::read (juce::AudioBuffer<float>& into)
+{
+    const auto count = (int) std::min<long long> (into.getNumSamples(), lengthInFrames() - position);
+    if (count <= 0)
+        return 0;
+    if (! reader->read (&into, 0, count, position, true, true))
         throw UsageError ("could not read the samples of " + path);
+    position += count;
+    return count;
+}
+
+AudioFileData readAudioFile (const std::string& path)
+{
+    AudioFileReader reader (path);
+    AudioFileData data;
+    data.sampleRate = reader.sampleRate();
+    data.formatName = reader.formatName();
+    data.bitsPerSample = reader.bitsPerSample();
+    data.floatingPoint = reader.floatingPoint();
+    data.samples.setSize (reader.numChannels(), (int) reader.lengthInFrames());
+    reader.read (data.samples);
     return data;
 }
 
-namespace
+WavFileWriter::WavFileWriter (const std::string& pathAsNamed, double sampleRate, int channels, bool asFloat,
+                              ExistingFile existing)
+    : path (pathAsNamed), output (pathAsNamed, existing), numChannels (channels)
 {
-juce::File absoluteFile (const std::string& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path));
+    auto stream = std::make_unique<juce::FileOutputStream> (output.file());
+    if (! stream->openedOk())
+        throw UsageError ("could not write " + path + ": " + stream->getStatus().getErrorMessage().toStdString());
+
+    juce::WavAudioFormat wav;
+    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, asFloat ? 32 : 24, {}, 0));
+    if (writer == nullptr)
+        throw HostError ("could not start a WAV file at " + juce::String (sampleRate).toStdString() + " Hz");
+    stream.release();   // the writer owns it now
 }
 
-// Gives the finished file the target's name unless something already has it. The kernel
-// checks and renames in one step, so a file that appeared during a long render is safe too.
-bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+WavFileWriter::~WavFileWriter() = default;
+
+void WavFileWriter::write (const float* const* channels, int numFrames)
 {
-    const auto source = from.getFullPathName().toStdString(), target = to.getFullPathName().toStdString();
-    if (renameat2 (AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without that rename: a hard link fails just as well on an existing name.
-    if (link (source.c_str(), target.c_str()) != 0)
-        return false;
-    unlink (source.c_str());
-    return true;
+    if (! writer->writeFromFloatArrays (channels, numChannels, numFrames))
+        throw UsageError ("could not write the samples to " + path + ": " + std::strerror (errno));
 }
 
-template <typename WriteFunction>
-void writeWhenComplete (const std::string& path, ExistingFile existing, WriteFunction&& write)
+void WavFileWriter::finish()
 {
-    const auto target = absoluteFile (path);
-    if (! target.getParentDirectory().isDirectory())
-        throw UsageError ("output folder does not exist: " + target.getParentDirectory().getFullPathName().toStdString());
-    if (target.isDirectory())
-        throw UsageError ("output is a directory: " + path);
-    if (existing == ExistingFile::keep && (target.exists() || target.isSymbolicLink()))
-        refuseToReplace (path);
-
-    // Deleted by its destructor unless it has taken the target's place.
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    write (temporary.getFile());
-    if (existing == ExistingFile::replace)
-    {
-        if (! temporary.overwriteTargetFileWithTemporary())
-            throw HostError ("could not replace " + path);
-    }
-    else if (! renameWithoutReplacing (temporary.getFile(), target))
-    {
-        if (errno == EEXIST)
-            refuseToReplace (path);
-        throw HostError ("could not write " + path);
-    }
-}
-} // namespace
-
-void refuseToReplace (const std::string& path)
-{
-    throw UsageError (path + " already exists; add --overwrite to replace it");
+    if (! writer->flush())
+        throw UsageError ("could not write the samples to " + path + ": " + std::strerror (errno));
+    writer.reset();   // closes the file, with its header complete
+    output.commit();
 }
 
 void writeWavFile (const std::string& path, const juce::AudioBuffer<float>& samples, double sampleRate, bool asFloat,
                    ExistingFile existing)
 {
-    writeWhenComplete (path, existing, [&] (const juce::File& file)
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        if (! stream->openedOk())
-            throw HostError ("could not write " + file.getFullPathName().toStdString());
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(),
-                                 asFloat ? 32 : 24, {}, 0));
-        if (writer == nullptr)
-            throw HostError ("could not start a WAV file at " + juce::String (sampleRate).toStdString() + " Hz");
-        stream.release();   // the writer owns it now
-
-        if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()) || ! writer->flush())
-            throw HostError ("could not write the samples to " + path);
-    });
+    WavFileWriter writer (path, sampleRate, samples.getNumChannels(), asFloat, existing);
+    writer.write (samples.getArrayOfReadPointers(), samples.getNumSamples());
+    writer.finish();
 }
 
 void writeFileAtomically (const std::string& path, const std::vector<char>& bytes, ExistingFile existing)
 {
-    writeWhenComplete (path, existing, [&] (const juce::File& file)
-    {
-        if (! file.replaceWithData (bytes.data(), bytes.size()))
-            throw HostError ("could not write " + path);
-    });
+    OutputFile output (path, existing);
+    if (! output.file().replaceWithData (bytes.data(), bytes.size()))
+        throw UsageError ("could not write " + path + ": " + std::strerror (errno));
+    output.commit();
 }
 
 std::vector<char> readWholeFile (const std::string& path, const std::string& whatItIs)

@@ -2,10 +2,19 @@
 // leaving a half-written file behind.
 #pragma once
 
+#include "output_file.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace juce
+{
+class AudioFormatReader;
+class AudioFormatWriter;
+}
 
 namespace vhost
 {
@@ -21,28 +30,62 @@ struct AudioFileData
 // Channels of plain samples (a built-in programme) as a buffer for the plug-in.
 juce::AudioBuffer<float> bufferFrom (const std::vector<std::vector<float>>& channels);
 
-// WAV, AIFF, FLAC and Ogg Vorbis. Throws UsageError when the file is missing or not in a
-// format that can be read.
-AudioFileData readAudioFile (const std::string& path);
-
-// What becomes of a file that is already where a result is written.
-enum class ExistingFile
+// WAV, AIFF, FLAC and Ogg Vorbis, read a piece at a time, so that an hour of audio needs no
+// more memory than a second of it.
+class AudioFileReader
 {
-    keep,      // refuse: the result is not written and UsageError says so
-    replace    // the user asked for it
+public:
+    // Throws UsageError when the file is missing, a folder, not in a format that can be
+    // read, or its header claims more than the file can hold.
+    explicit AudioFileReader (const std::string& path);
+    ~AudioFileReader();
+
+    double sampleRate() const;
+    int numChannels() const;
+    long long lengthInFrames() const;
+    std::string formatName() const;   // JUCE's name: "WAV file", "Ogg-Vorbis file", ...
+    int bitsPerSample() const;
+    bool floatingPoint() const;
+
+    // The next frames into the start of `into` (which has numChannels() channels): as many
+    // as it has room for, fewer at the end. Returns how many; 0 once all are read.
+    int read (juce::AudioBuffer<float>& into);
+    long long framesRead() const { return position; }
+
+private:
+    std::string path;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    long long position = 0;
 };
 
-// 24-bit integer or 32-bit float WAV. The data goes to a hidden file beside the target,
-// which takes the target's name only once complete; with ExistingFile::keep it never
-// takes the place of a file that appeared meanwhile. Throws HostError.
+// The whole file at once (for short files and tests). Throws as AudioFileReader does.
+AudioFileData readAudioFile (const std::string& path);
+
+// A WAV result written as it is made, 24-bit integer or 32-bit float, into an OutputFile:
+// it takes the target's name at finish(), and is gone if finish() is never reached.
+class WavFileWriter
+{
+public:
+    // Throws UsageError as OutputFile does, HostError when JUCE cannot start the file.
+    WavFileWriter (const std::string& path, double sampleRate, int numChannels, bool asFloat, ExistingFile);
+    ~WavFileWriter();
+
+    void write (const float* const* channels, int numFrames);   // throws UsageError
+    void finish();                                               // throws UsageError
+
+private:
+    std::string path;
+    OutputFile output;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    int numChannels;
+};
+
+// The whole result at once.
 void writeWavFile (const std::string& path, const juce::AudioBuffer<float>&, double sampleRate, bool asFloat,
                    ExistingFile);
 
 // The same all-or-nothing write for arbitrary bytes.
 void writeFileAtomically (const std::string& path, const std::vector<char>& bytes, ExistingFile);
-
-// The one-line refusal for a result that would land on an existing file.
-[[noreturn]] void refuseToReplace (const std::string& path);
 
 // Throws UsageError when the file is missing, unreadable or empty.
 std::vector<char> readWholeFile (const std::string& path, const std::string& whatItIs);

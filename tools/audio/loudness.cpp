@@ -27,47 +27,77 @@ double decibels (double linear)
 }
 } // namespace
 
-Loudness measureLoudness (const juce::AudioBuffer<float>& samples, double sampleRate)
+struct LoudnessMeter::State
 {
-    const auto channels = (unsigned) samples.getNumChannels();
+    std::unique_ptr<ebur128_state, StateDeleter> meter;
+    unsigned long rate;
+};
+
+LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate) : channels (numChannels)
+{
     const auto rate = (unsigned long) std::lround (sampleRate);
-    std::unique_ptr<ebur128_state, StateDeleter> state (
-        ebur128_init (channels, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK));
-    if (state == nullptr || channels == 0)
+    state.reset (new State { std::unique_ptr<ebur128_state, StateDeleter> (
+                                 ebur128_init ((unsigned) channels, rate,
+                                               EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK)),
+                             rate });
+    if (state->meter == nullptr || channels <= 0)
         throw HostError ("cannot measure loudness at " + std::to_string (rate) + " Hz with "
                          + std::to_string (channels) + " channels");
+    // Handed to libebur128 a second at a time, however the samples arrive, so that a
+    // programme measures the same whether it came whole or in pieces.
+    chunkFrames = (size_t) rate;
+    pending.resize (chunkFrames * (size_t) channels);
+}
 
-    // libebur128 takes interleaved frames; a second at a time keeps the copy small.
-    const auto frames = (size_t) samples.getNumSamples();
-    const auto chunk = (size_t) rate;
-    std::vector<float> interleaved (chunk * channels);
-    for (size_t start = 0; start < frames; start += chunk)
+LoudnessMeter::~LoudnessMeter() = default;
+
+void LoudnessMeter::measurePending()
+{
+    if (pendingFrames > 0 && ebur128_add_frames_float (state->meter.get(), pending.data(), pendingFrames) != EBUR128_SUCCESS)
+        throw HostError ("loudness measurement failed");
+    totalFrames += pendingFrames;
+    pendingFrames = 0;
+}
+
+void LoudnessMeter::add (const float* const* samples, int numFrames)
+{
+    for (int i = 0; i < numFrames; ++i)
     {
-        const auto count = std::min (chunk, frames - start);
-        for (size_t i = 0; i < count; ++i)
-            for (unsigned c = 0; c < channels; ++c)
-                interleaved[i * channels + c] = samples.getSample ((int) c, (int) (start + i));
-        if (ebur128_add_frames_float (state.get(), interleaved.data(), count) != EBUR128_SUCCESS)
-            throw HostError ("loudness measurement failed");
+        for (int c = 0; c < channels; ++c)
+            pending[pendingFrames * (size_t) channels + (size_t) c] = samples[c][i];
+        if (++pendingFrames == chunkFrames)
+            measurePending();
     }
+}
 
+Loudness LoudnessMeter::result()
+{
+    measurePending();
+    auto* meter = state->meter.get();
     Loudness result;
-    const auto seconds = (double) frames / (double) rate;
+    const auto seconds = (double) totalFrames / (double) state->rate;
     double value = 0;
-    if (seconds >= gatingBlockSeconds && ebur128_loudness_global (state.get(), &value) == EBUR128_SUCCESS)
+    if (seconds >= gatingBlockSeconds && ebur128_loudness_global (meter, &value) == EBUR128_SUCCESS)
         result.integratedLufs = std::isfinite (value) ? value : -INFINITY;
-    if (seconds >= shortTermSeconds && ebur128_loudness_range (state.get(), &value) == EBUR128_SUCCESS)
+    if (seconds >= shortTermSeconds && ebur128_loudness_range (meter, &value) == EBUR128_SUCCESS)
         result.rangeLu = value;
     // Nothing above the absolute gate has no range either, rather than a range of 0 LU.
     if (result.rangeLu && result.integratedLufs && std::isinf (*result.integratedLufs))
         result.rangeLu = -INFINITY;
 
     double peak = 0;
-    for (unsigned c = 0; c < channels; ++c)
-        if (ebur128_true_peak (state.get(), c, &value) == EBUR128_SUCCESS)
+    for (int c = 0; c < channels; ++c)
+        if (ebur128_true_peak (meter, (unsigned) c, &value) == EBUR128_SUCCESS)
             peak = std::max (peak, value);
     result.truePeakDbtp = decibels (peak);
     return result;
+}
+
+Loudness measureLoudness (const juce::AudioBuffer<float>& samples, double sampleRate)
+{
+    LoudnessMeter meter (samples.getNumChannels(), sampleRate);
+    meter.add (samples.getArrayOfReadPointers(), samples.getNumSamples());
+    return meter.result();
 }
 
 std::string loudnessText (const std::optional<double>& value, const char* unit)

@@ -4,8 +4,10 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vhost
 {
@@ -16,6 +18,27 @@ struct Loudness
     // Minus infinity (both) for silence, or a signal that never rises above the absolute gate.
     std::optional<double> integratedLufs, rangeLu;
     double truePeakDbtp = 0;   // the loudest channel; minus infinity for silence
+};
+
+// Measures a programme as it goes by, a piece at a time, in constant memory.
+class LoudnessMeter
+{
+public:
+    // Throws HostError when libebur128 refuses the rate or the channel count.
+    LoudnessMeter (int numChannels, double sampleRate);
+    ~LoudnessMeter();
+
+    void add (const float* const* channels, int numFrames);
+    Loudness result();   // of everything added so far
+
+private:
+    void measurePending();
+
+    struct State;
+    std::unique_ptr<State> state;
+    int channels;
+    size_t chunkFrames, pendingFrames = 0, totalFrames = 0;
+    std::vector<float> pending;   // interleaved, as libebur128 takes frames
 };
 
 // Every channel of the buffer, as a programme of that many channels. Throws HostError when

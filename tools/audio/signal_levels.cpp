@@ -14,21 +14,40 @@ double toDb (double linear)
 }
 } // namespace
 
-std::vector<ChannelLevels> measureLevels (const juce::AudioBuffer<float>& buffer)
+LevelMeter::LevelMeter (int numChannels) : peaks ((size_t) numChannels), sumsOfSquares ((size_t) numChannels) {}
+
+void LevelMeter::add (const float* const* channels, int numFrames)
 {
-    std::vector<ChannelLevels> levels;
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    for (size_t channel = 0; channel < peaks.size(); ++channel)
     {
-        double peak = 0, sumOfSquares = 0;
-        const auto* samples = buffer.getReadPointer (channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        auto peak = peaks[channel], sumOfSquares = sumsOfSquares[channel];
+        const auto* samples = channels[channel];
+        for (int i = 0; i < numFrames; ++i)
         {
             peak = std::max (peak, (double) std::abs (samples[i]));
             sumOfSquares += (double) samples[i] * samples[i];
         }
-        const auto rms = buffer.getNumSamples() > 0 ? std::sqrt (sumOfSquares / buffer.getNumSamples()) : 0.0;
-        levels.push_back ({ toDb (peak), toDb (rms) });
+        peaks[channel] = peak;
+        sumsOfSquares[channel] = sumOfSquares;
+    }
+    frames += numFrames;
+}
+
+std::vector<ChannelLevels> LevelMeter::result() const
+{
+    std::vector<ChannelLevels> levels;
+    for (size_t channel = 0; channel < peaks.size(); ++channel)
+    {
+        const auto rms = frames > 0 ? std::sqrt (sumsOfSquares[channel] / (double) frames) : 0.0;
+        levels.push_back ({ toDb (peaks[channel]), toDb (rms) });
     }
     return levels;
+}
+
+std::vector<ChannelLevels> measureLevels (const juce::AudioBuffer<float>& buffer)
+{
+    LevelMeter meter (buffer.getNumChannels());
+    meter.add (buffer.getArrayOfReadPointers(), buffer.getNumSamples());
+    return meter.result();
 }
 } // namespace vhost

@@ -2,6 +2,7 @@
 #include "batch_render.h"
 
 #include "audio_io.h"
+#include "file_render.h"
 #include "host_error.h"
 #include "loudness.h"
 #include "resample.h"
@@ -27,16 +28,16 @@ struct FileOutcome
 };
 
 // What a line of the batch says of a result: loudness first, as engineers read it.
-std::string resultText (const juce::AudioBuffer<float>& output, double sampleRate)
+std::string resultText (const Loudness& loudness)
 {
-    const auto loudness = measureLoudness (output, sampleRate);
     if (std::isinf (loudness.truePeakDbtp))
         return "silent";
     return loudnessText (loudness.integratedLufs, "LUFS") + ", range " + loudnessText (loudness.rangeLu, "LU")
            + ", true peak " + truePeakText (loudness.truePeakDbtp);
 }
 
-FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchFile& file, const BatchSettings& settings)
+FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchFile& file, const BatchSettings& settings,
+                        const std::function<void (double)>& progress)
 {
     try
     {
@@ -44,14 +45,12 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
         if (settings.existing == ExistingFile::keep && fs::exists (file.output, ignored))
             refuseToReplace (file.output);
 
-        const auto source = readAudioFile (file.input);
-        auto request = settings.request;
-        request.sampleRate = settings.rate.value_or (source.sampleRate);
-        validateRenderShape (source.samples.getNumChannels(), request.sampleRate, request.blockSize);
-        const bool resampled = ratesDiffer (source.sampleRate, request.sampleRate);
-        request.input = resampled ? resample (source.samples, source.sampleRate, request.sampleRate) : source.samples;
-        request.hostThread = &hostThread;
-        validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
+        RenderInput input (file.input);
+        auto setup = settings.setup;
+        input.prepare (settings.rate, setup.blockSize);
+        setup.sampleRate = input.renderRate();
+        setup.hostThread = &hostThread;
+        WavFileWriter writer (file.output, setup.sampleRate, 2, settings.asFloat, settings.existing);
 
         // Instances are made and unmade where a host does it: on its one UI thread.
         auto unmake = [&hostThread] (PluginInstance* instance)
@@ -64,11 +63,11 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
             const std::lock_guard<std::mutex> lock (hostThread);
             plugin.reset (new PluginInstance (module));
         }
-        const auto result = renderWithInstance (*plugin, request);
+        const auto outcome = renderIntoWavFile (*plugin, input, setup, writer, progress);
         plugin.reset();
 
-        writeWavFile (file.output, result.output, request.sampleRate, settings.asFloat, settings.existing);
-        return { 0, resultText (result.output, request.sampleRate) + (resampled ? ", " + describeResampling (source.sampleRate, request.sampleRate) : "") };
+        return { 0, resultText (outcome.out.loudness)
+                        + (input.resampled() ? ", " + describeResampling (input.fileRate(), input.renderRate()) : "") };
     }
     catch (const UsageError& e)
     {
@@ -119,10 +118,10 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
     // every file alike: refused once, first.
     {
         PluginInstance probe (*module);
-        if (settings.request.preset)
-            loadPresetFile (probe, *settings.request.preset);
+        if (settings.setup.preset)
+            loadPresetFile (probe, *settings.setup.preset);
         const auto parameters = probe.parameters();
-        for (const auto& setting : settings.request.settings)
+        for (const auto& setting : settings.setup.settings)
             resolveSetting (probe, parameters, setting);
     }
 
@@ -137,23 +136,26 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
     size_t finished = 0;
     int worstStatus = 0, failures = 0;
 
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back (fs::path (file.input).filename().string());
+    ProgressDisplay progress (settings.progress, names);
+
     const auto work = [&]
     {
         for (size_t index; (index = next++) < files.size();)
         {
-            const auto outcome = renderFile (*module, hostThread, files[index], settings);
+            const auto outcome = renderFile (*module, hostThread, files[index], settings,
+                                             [&progress, index] (double done) { progress.update (index, done); });
+            progress.finished (index);
 
             const std::lock_guard<std::mutex> lock (reporting);
             const auto counter = "[" + std::to_string (++finished) + "/" + std::to_string (files.size()) + "] ";
             if (outcome.status == 0)
-            {
-                out << counter << files[index].input << " -> " << files[index].output << "  " << outcome.message << "\n";
-                out.flush();
-            }
+                progress.print (out, counter + files[index].input + " -> " + files[index].output + "  " + outcome.message + "\n");
             else
             {
-                err << "vornelle-host: " << counter << files[index].input << ": " << outcome.message << "\n";
-                err.flush();
+                progress.print (err, "vornelle-host: " + counter + files[index].input + ": " + outcome.message + "\n");
                 ++failures;
                 worstStatus = std::max (worstStatus, outcome.status);
             }
@@ -166,6 +168,7 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
     work();
     for (auto& helper : helpers)
         helper.join();
+    progress.stop();
 
     out << (files.size() - (size_t) failures) << " of " << files.size() << " files rendered"
         << (failures > 0 ? ", " + std::to_string (failures) + " failed" : std::string()) << "\n";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "audio_io.h"
+#include "progress_display.h"
 #include "render.h"
 
 #include <ostream>
@@ -19,10 +20,11 @@ struct BatchFile
 
 struct BatchSettings
 {
-    RenderRequest request;                       // all but the input and its rate
+    RenderSetup setup;                           // all but the input and its rate
     std::optional<double> rate;                  // else each input's own
     bool asFloat = false;
     ExistingFile existing = ExistingFile::keep;   // an output already in the folder
+    ProgressStyle progress = ProgressStyle::none;
 };
 
 // The output for each input: its name with .wav, in the folder, which is made when it
@@ -32,7 +34,8 @@ struct BatchSettings
 std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const std::string& folder,
                                   const std::vector<std::string>& filesRead);
 
-// Prints a line per file as it finishes ("[2/5] b.flac -> out/b.wav ...") on `out`,
+// Shows progress on stderr as `settings.progress` says (each file in flight and the
+// whole batch), prints a line per file as it finishes ("[2/5] b.flac -> out/b.wav ...") on `out`,
 // each failure as one line on `err`, and returns 0, or the worst exit status among the
 // failures (2 for a bad input, 1 for a plug-in failure). Throws HostError only when
 // the module cannot be loaded at all.

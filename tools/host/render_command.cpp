@@ -7,15 +7,16 @@
 #include "demo_signal.h"
 #include "factory_sounds.h"
 #include "file_names.h"
+#include "file_render.h"
 #include "host_error.h"
-#include "loudness.h"
+#include "progress_display.h"
 #include "render.h"
 #include "render_report.h"
-#include "resample.h"
-#include "signal_levels.h"
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -65,6 +66,7 @@ struct RenderCommandLine
     bool asFloat = false;
     bool realtime = false;
     bool json = false;
+    ProgressStyle progress = ProgressStyle::none;
     ExistingFile existing = ExistingFile::keep;
 };
 
@@ -78,17 +80,33 @@ struct RenderOptions
     std::optional<int> blockSize, jobs;
     std::optional<double> rate;
     bool asFloat = false, realtime = false, offline = false, overwrite = false, json = false;
+    bool quiet = false, progress = false;
 };
 
-// A folder is never an output: named where OUTPUT goes, it most likely means --out-dir.
-// (Folders that hold a bundle's Contents are plug-ins, and are left for pickBundle.)
-std::string refuseFolderAsOutput (const std::string& word)
+bool isPlainFolder (const std::string& word)
 {
+    // Folders that hold a bundle's Contents are plug-ins, and are left for pickBundle.
     std::error_code ignored;
-    if (fs::is_directory (word, ignored) && ! looksLikeBundleName (word)
-        && ! fs::is_directory (fs::path (word) / "Contents", ignored))
-        return word + " is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir " + word + ")";
-    return {};
+    return fs::is_directory (word, ignored) && ! looksLikeBundleName (word)
+           && ! fs::is_directory (fs::path (word) / "Contents", ignored);
+}
+
+// A folder is never an input nor an output: named as either, it most likely means a batch.
+void refuseFolders (const std::vector<std::string>& words, bool intoFolder)
+{
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        if (! isPlainFolder (words[i]))
+            continue;
+        const auto isOutput = ! intoFolder && i + 1 == words.size();
+        if (isOutput)
+            throw UsageError (words[i] + " is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir "
+                              + words[i] + ")");
+        const auto folder = fs::path (words[i]).lexically_normal().string();
+        const auto trimmed = folder.size() > 1 && folder.back() == '/' ? folder.substr (0, folder.size() - 1) : folder;
+        throw UsageError (words[i] + " is a folder, not an audio file (to render every file in it: render --out-dir "
+                          "OUTDIR " + trimmed + "/*)");
+    }
 }
 
 // Every file a render reads. None of them may be written to, not even with --overwrite.
@@ -120,6 +138,9 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
     const auto& words = options.words;
     line.bundle = pickBundle (options.bundles);
     line.existing = options.overwrite ? ExistingFile::replace : ExistingFile::keep;
+    refuseFolders (words, ! options.outDir.empty());
+    if (options.jobs && options.outDir.empty())
+        throw UsageError ("--jobs is how many files of a batch render at the same time; it needs --out-dir DIR");
 
     if (! options.outDir.empty())
     {
@@ -165,6 +186,13 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
     }
 
     line.blockSize = options.blockSize.value_or (line.blockSize);
+    // A WAV file stores its rate in whole Hz: any other would be written as it is not.
+    if (options.rate && *options.rate != std::floor (*options.rate))
+    {
+        char rate[32];
+        std::snprintf (rate, sizeof (rate), "%.10g", *options.rate);
+        throw UsageError (std::string ("--rate must be a whole number of Hz (a WAV file stores no fraction), got ") + rate);
+    }
     line.rate = options.rate;
 
     for (const auto& assignment : options.settings)
@@ -193,133 +221,108 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
     line.asFloat = options.asFloat;
     line.realtime = options.realtime && ! options.offline;
     line.json = options.json;
+    line.progress = chooseProgressStyle (options.quiet, options.progress, isatty (STDERR_FILENO) != 0);
     return line;
 }
 
-// Progress on a terminal only; logs and pipes get just the summary.
-class ProgressLine
-{
-public:
-    ProgressLine() : enabled (isatty (STDERR_FILENO) != 0) {}
-    ~ProgressLine() { finish(); }
-
-    void update (int done, int total)
-    {
-        if (! enabled || total <= 0)
-            return;
-        const auto percent = (int) ((long long) done * 100 / total);
-        if (percent == lastPercent)
-            return;
-        lastPercent = percent;
-        std::fprintf (stderr, "\rrendering %3d%%", percent);
-        std::fflush (stderr);
-    }
-
-    void finish()
-    {
-        if (enabled && lastPercent >= 0)
-            std::fprintf (stderr, "\r              \r");
-        lastPercent = -1;
-    }
-
-private:
-    bool enabled;
-    int lastPercent = -1;
-};
-
 // What the summary says of the render, measured once for both of its printings.
-RenderReport reportOf (const RenderCommandLine& line, const AudioFileData& source, const RenderRequest& request,
-                       const RenderResult& result)
+RenderReport reportOf (const RenderCommandLine& line, const RenderInput& input, const RenderSetup& setup,
+                       const FileRenderOutcome& outcome)
 {
     RenderReport report;
     report.plugin = line.bundle;
     report.inputFile = line.input;
     report.demo = line.demo;
-    report.inputFormat = source.formatName;
-    report.inputBits = source.bitsPerSample;
-    report.inputFloat = source.floatingPoint;
-    report.inputChannels = line.input.empty() ? 2 : source.samples.getNumChannels();
-    report.inputRate = line.input.empty() ? request.sampleRate : source.sampleRate;
-    report.seconds = request.input.getNumSamples() / request.sampleRate;
-    report.in = { measureLoudness (request.input, request.sampleRate), measureLevels (request.input) };
+    if (const auto* file = input.file())
+    {
+        report.inputFormat = file->formatName();
+        report.inputBits = file->bitsPerSample();
+        report.inputFloat = file->floatingPoint();
+        report.inputLossy = report.inputFormat == "Ogg-Vorbis file";
+    }
+    report.inputChannels = input.isFile() ? input.numChannels() : 2;
+    report.inputRate = input.isFile() ? input.fileRate() : setup.sampleRate;
+    report.seconds = (double) input.renderFrames() / setup.sampleRate;
+    report.in = outcome.in;
 
     report.outputFile = line.output;
     report.outputFloat = line.asFloat;
-    report.sampleRate = request.sampleRate;
-    report.out = { measureLoudness (result.output, request.sampleRate), measureLevels (result.output) };
+    report.sampleRate = setup.sampleRate;
+    report.out = outcome.out;
 
-    report.blockSize = request.blockSize;
+    report.blockSize = setup.blockSize;
     report.realtime = line.realtime;
     report.stateIn = line.stateIn;
     report.preset = line.preset;
     report.stateOut = line.stateOut;
-    report.settings = result.applied;
-    report.processSeconds = result.processSeconds;
+    report.settings = outcome.result.applied;
+    report.values = outcome.result.values;
+    report.processSeconds = outcome.result.processSeconds;
     return report;
 }
 
 // What every render of the command line shares: all but the input and its rate.
-RenderRequest requestFrom (const RenderCommandLine& line)
+RenderSetup setupFrom (const RenderCommandLine& line)
 {
-    RenderRequest request;
-    request.blockSize = line.blockSize;
-    request.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
-    request.settings = line.settings;
-    request.preset = line.presetFile;
+    RenderSetup setup;
+    setup.blockSize = line.blockSize;
+    setup.processMode = line.realtime ? Steinberg::Vst::kRealtime : Steinberg::Vst::kOffline;
+    setup.settings = line.settings;
+    setup.preset = line.presetFile;
     if (! line.stateIn.empty())
-        request.state = readWholeFile (line.stateIn, "state file");
-    return request;
+        setup.state = readWholeFile (line.stateIn, "state file");
+    return setup;
 }
 
 int renderIntoFolder (const RenderCommandLine& line)
 {
     BatchSettings settings;
-    settings.request = requestFrom (line);
+    settings.setup = setupFrom (line);
     settings.rate = line.rate;
     settings.asFloat = line.asFloat;
     settings.existing = line.existing;
+    settings.progress = line.progress;
     return renderBatch (line.bundle, planBatch (line.inputs, line.outDir, filesReadBy (line)), settings, line.jobs,
                         std::cout, std::cerr);
 }
 
 int runRender (const RenderOptions& options)
 {
+    // The whole job counts, as the user waits for it: loading, reading, resampling,
+    // processing, measuring and writing.
+    const auto started = std::chrono::steady_clock::now();
     const auto line = parseRenderArguments (options);
     if (! line.outDir.empty())
         return renderIntoFolder (line);
 
-    AudioFileData source;
+    std::unique_ptr<RenderInput> input;
     if (! line.input.empty())
-        source = readAudioFile (line.input);   // before the state file, as its errors come first
-    auto request = requestFrom (line);
-    if (line.input.empty())
+        input = std::make_unique<RenderInput> (line.input);   // before the state file, as its errors come first
+    auto setup = setupFrom (line);
+    if (input == nullptr)
     {
-        request.sampleRate = line.rate.value_or (48000.0);
-        request.input = bufferFrom (demoProgramme (line.demo).make (request.sampleRate));
+        const auto rate = line.rate.value_or (48000.0);
+        input = std::make_unique<RenderInput> (bufferFrom (demoProgramme (line.demo).make (rate)));
+        input->prepare (rate, setup.blockSize);
     }
     else
-    {
-        request.sampleRate = line.rate.value_or (source.sampleRate);
-        // The rate and shape first: resampling to a rate the plug-in refuses is wasted work.
-        validateRenderShape (source.samples.getNumChannels(), request.sampleRate, request.blockSize);
-        request.input = ratesDiffer (source.sampleRate, request.sampleRate)
-                            ? resample (source.samples, source.sampleRate, request.sampleRate)
-                            : source.samples;
-    }
-    validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
+        input->prepare (line.rate, setup.blockSize);
+    setup.sampleRate = input->renderRate();
 
-    ProgressLine progress;
-    request.progress = [&progress] (int done, int total) { progress.update (done, total); };
+    // Made before the plug-in loads, so an output that cannot be written is refused at once;
+    // it takes OUTPUT's name only once the render has succeeded.
+    WavFileWriter writer (line.output, setup.sampleRate, 2, line.asFloat, line.existing);
+    const auto module = Vst3Module::open (line.bundle);
+    PluginInstance plugin (*module);
 
-    const auto result = renderThroughModule (line.bundle, request);
-    progress.finish();
-
-    // Nothing is replaced before the render has succeeded.
-    writeWavFile (line.output, result.output, request.sampleRate, line.asFloat, line.existing);
+    ProgressDisplay progress (line.progress, { line.input.empty() ? "demo (" + line.demo + ")" : line.input });
+    const auto outcome = renderIntoWavFile (plugin, *input, setup, writer, [&progress] (double done) { progress.update (0, done); });
     if (! line.stateOut.empty())
-        writeFileAtomically (line.stateOut, result.stateAfter, line.existing);
+        writeFileAtomically (line.stateOut, outcome.result.stateAfter, line.existing);
+    progress.stop();
 
-    const auto report = reportOf (line, source, request, result);
+    auto report = reportOf (line, *input, setup, outcome);
+    report.elapsedSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     if (line.json)
         printRenderJson (report, std::cout);
     else
@@ -333,7 +336,8 @@ Command addRenderCommand (CLI::App& tool)
     auto options = std::make_shared<RenderOptions>();
     auto* command = addCommand (tool, "render",
                                 "Streams INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono feeds both channels) through the\n"
-                                "plug-in into OUTPUT, a WAV file, and prints a summary:\n"
+                                "plug-in into OUTPUT, a WAV file, a piece at a time (an hour of audio takes no\n"
+                                "more memory than a minute), and prints a summary:\n"
                                 "  render INPUT OUTPUT.wav    your own file\n"
                                 "  render OUTPUT.wav          a built-in six-second demo (chords, bass, drums); no\n"
                                 "                             input needed, and OUTPUT must not exist yet, even\n"
@@ -344,8 +348,7 @@ Command addRenderCommand (CLI::App& tool)
                                 "succeeded.");
     Command render { command, {}, {} };
     addWordsBesideBundle (*command, "FILES", options->words, options->bundles,
-                          "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]")
-        ->check (CLI::Validator (refuseFolderAsOutput, ""));
+                          "[INPUT] OUTPUT [BUNDLE], or with --out-dir: INPUT... [BUNDLE]");
     command->add_option ("--preset", options->preset,
                          "start from a factory sound (see `vornelle-host presets`) or a .vstpreset file; "
                          "--set settings change it")
@@ -365,8 +368,8 @@ Command addRenderCommand (CLI::App& tool)
         ->transform (wholeNumber ("--block"))
         ->check (atLeast ("--block", 1));
     command->add_option ("--rate", options->rate,
-                         "processing rate (default: the input's, 48000 for the demo); an input at another rate "
-                         "is resampled to it (soxr, high quality) and OUTPUT is written at it")
+                         "processing rate in whole Hz (default: the input's, 48000 for the demo); an input at "
+                         "another rate is resampled to it (soxr, high quality) and OUTPUT is written at it")
         ->type_name ("HZ")
         ->transform (positiveNumber ("--rate"));
     command->add_option ("--demo", options->demo,
@@ -386,7 +389,13 @@ Command addRenderCommand (CLI::App& tool)
         ->check (atLeast ("--jobs", 1));
     command->add_flag ("--overwrite", options->overwrite,
                        "replace OUTPUT (with --out-dir: the files in it; also the --save-state file) if it exists; "
-                       "never a file the render reads, nor an existing file named as the demo's only OUTPUT");
+                       "never a file the render reads, nor an existing file named as the demo's only OUTPUT. Only "
+                       "the contents change: the file keeps its permissions (and owner and group where allowed), "
+                       "and a symbolic link is followed: the file it points to is replaced, the link stays");
+    command->add_flag ("--quiet", options->quiet, "show no progress (the summary is still printed)");
+    command->add_flag ("--progress", options->progress,
+                       "show progress also when stderr is not a terminal: a plain line every tenth of the way "
+                       "(on a terminal a bar is always shown, unless --quiet)");
     command->add_flag ("--float", options->asFloat, "write 32-bit float WAV (default 24-bit integer)");
     command->add_flag ("--realtime", options->realtime, "set up processing as kRealtime (default kOffline)");
     command->add_flag ("--offline", options->offline, "set up processing as kOffline (the default)");

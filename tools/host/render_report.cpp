@@ -58,12 +58,15 @@ void printRenderText (const RenderReport& r, std::ostream& out)
     if (r.inputFile.empty())
         std::snprintf (text, sizeof (text), "input     demo signal (%s), %.2f s, 2 ch\n", r.demo.c_str(), r.seconds);
     else
-        std::snprintf (text, sizeof (text), "input     %s (%s, %d-bit%s, %d ch, %.0f Hz), %.2f s\n", r.inputFile.c_str(),
-                       r.inputFormat.c_str(), r.inputBits, r.inputFloat ? " float" : "", r.inputChannels, r.inputRate,
-                       r.seconds);
+    {
+        const auto sampleFormat = r.inputLossy ? std::string ("lossy")
+                                               : std::to_string (r.inputBits) + "-bit" + (r.inputFloat ? " float" : "");
+        std::snprintf (text, sizeof (text), "input     %s (%s, %s, %d ch, %.0f Hz), %.2f s\n", r.inputFile.c_str(),
+                       r.inputFormat.c_str(), sampleFormat.c_str(), r.inputChannels, r.inputRate, r.seconds);
+    }
     out << text;
     if (! r.inputFile.empty() && r.inputChannels == 1)
-        out << "          mono, fed to both channels\n";
+        out << "          mono, fed to both channels (and measured so)\n";
     if (r.resampled())
         out << "          " << describeResampling (r.inputRate, r.sampleRate) << "\n";
 
@@ -80,16 +83,20 @@ void printRenderText (const RenderReport& r, std::ostream& out)
     if (! r.stateOut.empty())
         out << "state     saved to " << r.stateOut << "\n";
 
-    if (! r.settings.empty())
+    const auto listSettings = [&] (const char* heading, const std::vector<ResolvedSetting>& settings)
     {
-        out << "settings\n";
-        for (const auto& s : r.settings)
+        out << heading << "\n";
+        for (const auto& s : settings)
         {
             std::snprintf (text, sizeof (text), "  %-10s = %s%s%s   (normalized %.6g)\n", s.parameter.title.c_str(),
                            s.text.c_str(), s.parameter.units.empty() ? "" : " ", s.parameter.units.c_str(), s.normalized);
             out << text;
         }
-    }
+    };
+    if (! r.values.empty())
+        listSettings (r.settings.empty() ? "settings  (as loaded)" : "settings  (as loaded, then --set)", r.values);
+    else if (! r.settings.empty())
+        listSettings ("settings", r.settings);
 
     out << "loudness         integrated      range   true peak\n";
     const auto loudnessRow = [&] (const char* label, const Loudness& l)
@@ -113,8 +120,9 @@ void printRenderText (const RenderReport& r, std::ostream& out)
     row ("in", r.in.channels);
     row ("out", r.out.channels);
 
-    const auto speed = r.processSeconds > 0 ? r.seconds / r.processSeconds : 0.0;
-    std::snprintf (text, sizeof (text), "time      %.3f s processing, %.1fx real time\n", r.processSeconds, speed);
+    const auto speed = [&] (double seconds) { return seconds > 0 ? r.seconds / seconds : 0.0; };
+    std::snprintf (text, sizeof (text), "time      %.3f s, %.1fx real time (the plug-in's processing alone: %.3f s, %.1fx)\n",
+                   r.elapsedSeconds, speed (r.elapsedSeconds), r.processSeconds, speed (r.processSeconds));
     out << text;
 }
 
@@ -130,6 +138,10 @@ void printRenderJson (const RenderReport& r, std::ostream& out)
     for (const auto& s : r.settings)
         settings.push_back ({ { "id", s.requested.name }, { "title", s.parameter.title }, { "text", s.text },
                               { "units", s.parameter.units }, { "normalized", s.normalized } });
+    auto values = r.values.empty() ? Json (nullptr) : Json::array();
+    for (const auto& s : r.values)
+        values.push_back ({ { "title", s.parameter.title }, { "text", s.text }, { "units", s.parameter.units },
+                            { "normalized", s.normalized } });
     printJson ({ { "plugin", r.plugin },
                  { "input", input },
                  { "output", { { "file", r.outputFile }, { "sampleRate", r.sampleRate },
@@ -140,7 +152,9 @@ void printRenderJson (const RenderReport& r, std::ostream& out)
                  { "processMode", r.realtime ? "realtime" : "offline" },
                  { "preset", textOrNull (r.preset) },
                  { "settings", settings },
-                 { "processSeconds", r.processSeconds } },
+                 { "values", values },
+                 { "processSeconds", r.processSeconds },
+                 { "elapsedSeconds", r.elapsedSeconds } },
                out);
 }
 } // namespace vhost

@@ -2,9 +2,8 @@
 // printings of this one report (render_report.cpp).
 #pragma once
 
-#include "loudness.h"
+#include "file_render.h"
 #include "parameter_settings.h"
-#include "signal_levels.h"
 
 #include <ostream>
 #include <string>
@@ -12,13 +11,6 @@
 
 namespace vhost
 {
-// One side of the plug-in, as measured.
-struct SignalMeasures
-{
-    Loudness loudness;
-    std::vector<ChannelLevels> channels;
-};
-
 struct RenderReport
 {
     std::string plugin;
@@ -28,9 +20,10 @@ struct RenderReport
     std::string inputFormat;    // the file's ("WAV file"), its bits, channels and rate
     int inputBits = 0, inputChannels = 2;
     bool inputFloat = false;
+    bool inputLossy = false;    // Ogg Vorbis: its bits say nothing of its quality
     double inputRate = 0;       // the file's rate; a programme's is the render's
     double seconds = 0;         // as rendered, at the render's rate
-    SignalMeasures in;
+    SignalMeasures in;          // as fed to the plug-in (a mono input's loudness on both channels)
 
     std::string outputFile;
     bool outputFloat = false;   // else 24-bit
@@ -41,20 +34,26 @@ struct RenderReport
     bool realtime = false;
     std::string stateIn, preset, stateOut;
     std::vector<ResolvedSetting> settings;
-    double processSeconds = 0;
+    std::vector<ResolvedSetting> values;   // after a state or preset file: every parameter
+    double processSeconds = 0;  // the plug-in's process() calls alone
+    double elapsedSeconds = 0;  // the whole command, as the user waits for it
 
     bool resampled() const;
 };
 
 // The keys of `render --json`, as `vornelle-host --help` lists them: scripts rely on
 // them, so a key changes here and in the JSON printer together.
-inline constexpr const char* renderJsonKeys = R"(  plugin, blockSize, processMode, preset, resampled, processSeconds
+inline constexpr const char* renderJsonKeys = R"(  plugin, blockSize, processMode, preset, resampled, processSeconds,
+  elapsedSeconds    the whole render's wall-clock time; processSeconds is
+                    the plug-in's processing alone
   input             {file, demo, sampleRate, seconds, levels}
   output            {file, sampleRate, bits, float, levels}
   levels            {loudness: {integratedLufs, rangeLu, truePeakDbtp},
                     channels[]: {peakDbfs, rmsDbfs}}; a measure with no
                     value says "-inf" or "too short"
   settings[]        {id, title, text, units, normalized}
+  values[]          {title, text, units, normalized}: after --state or a
+                    .vstpreset, every parameter as it rendered; else null
 )";
 
 void printRenderText (const RenderReport&, std::ostream&);

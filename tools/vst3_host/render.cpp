@@ -42,31 +42,30 @@ void loadPresetFile (PluginInstance& plugin, const PresetFile& preset)
         throw UsageError ("damaged preset: its component state is not one the plug-in saves");
 }
 
-RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& request)
+StreamResult renderStream (PluginInstance& plugin, const RenderSetup& setup, BlockSource& source, BlockSink& sink)
 {
-    const auto& input = request.input;
-    validateRenderShape (input.getNumChannels(), request.sampleRate, request.blockSize);
+    validateRenderShape (2, setup.sampleRate, setup.blockSize);
 
     std::unique_lock<std::mutex> hostThread;
-    if (request.hostThread != nullptr)
-        hostThread = std::unique_lock<std::mutex> (*request.hostThread);
+    if (setup.hostThread != nullptr)
+        hostThread = std::unique_lock<std::mutex> (*setup.hostThread);
 
-    if (request.state)
+    if (setup.state)
     {
-        if (! startsWithXmlBlock (*request.state))
+        if (! startsWithXmlBlock (*setup.state))
             throw UsageError ("the state file is not a state saved by this host");
-        plugin.loadState (*request.state);
+        plugin.loadState (*setup.state);
     }
 
-    if (request.preset)
-        loadPresetFile (plugin, *request.preset);
+    if (setup.preset)
+        loadPresetFile (plugin, *setup.preset);
 
-    RenderResult result;
+    StreamResult result;
     const auto parameters = plugin.parameters();
     // A parameter set twice (by a preset, then by hand) keeps the later value only: two
     // points at the same sample would leave the choice to the plug-in.
     std::vector<ResolvedSetting> resolved;
-    for (const auto& setting : request.settings)
+    for (const auto& setting : setup.settings)
         resolved.push_back (resolveSetting (plugin, parameters, setting));
     for (auto it = resolved.begin(); it != resolved.end(); ++it)
         if (std::none_of (it + 1, resolved.end(), [&] (const ResolvedSetting& later) { return later.parameter.id == it->parameter.id; }))
@@ -81,39 +80,91 @@ RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& re
         Steinberg::int32 queueIndex = 0, pointIndex = 0;
         firstBlockChanges.addParameterData (applied.parameter.id, queueIndex)->addPoint (0, applied.normalized, pointIndex);
     }
+    if (setup.state || setup.preset)
+        for (const auto& parameter : parameters)
+        {
+            const auto normalized = plugin.controller().getParamNormalized (parameter.id);
+            result.values.push_back ({ parameter, { parameter.title, {} }, normalized, plugin.parameterText (parameter.id, normalized) });
+        }
 
-    const auto total = input.getNumSamples();
-    result.output.setSize (2, total);
-    result.output.clear();
-
-    plugin.startProcessing ({ request.sampleRate, request.blockSize, request.processMode });
+    plugin.startProcessing ({ setup.sampleRate, setup.blockSize, setup.processMode });
     if (hostThread.owns_lock())
         hostThread.unlock();
 
-    // Blocks are copied in, so a mono file can feed both channels and the plug-in never
-    // touches the caller's buffer.
-    juce::AudioBuffer<float> blockIn (2, request.blockSize);
-    const auto started = std::chrono::steady_clock::now();
+    // Blocks are copied in and out, so the plug-in never touches a caller's buffer.
+    juce::AudioBuffer<float> blockIn (2, setup.blockSize), blockOut (2, setup.blockSize);
+    const auto total = source.totalFrames();
+    std::chrono::steady_clock::duration processing {};
 
-    for (int position = 0; position < total; position += request.blockSize)
+    for (long long position = 0; position < total; position += setup.blockSize)
     {
-        const auto count = std::min (request.blockSize, total - position);
-        for (int channel = 0; channel < 2; ++channel)
-            blockIn.copyFrom (channel, 0, input, std::min (channel, input.getNumChannels() - 1), position, count);
+        const auto count = (int) std::min<long long> (setup.blockSize, total - position);
+        source.read (blockIn.getArrayOfWritePointers(), count);
+        blockOut.clear();
 
         const float* inputs[] = { blockIn.getReadPointer (0), blockIn.getReadPointer (1) };
-        float* outputs[] = { result.output.getWritePointer (0, position), result.output.getWritePointer (1, position) };
+        float* outputs[] = { blockOut.getWritePointer (0), blockOut.getWritePointer (1) };
+        const auto started = std::chrono::steady_clock::now();
         plugin.processStereoBlock (inputs, outputs, count, position == 0 ? &firstBlockChanges : nullptr);
+        processing += std::chrono::steady_clock::now() - started;
 
-        if (request.progress)
-            request.progress (position + count, total);
+        sink.write (blockOut.getArrayOfReadPointers(), count);
     }
 
-    result.processSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    if (request.hostThread != nullptr)
+    result.processSeconds = std::chrono::duration<double> (processing).count();
+    if (setup.hostThread != nullptr)
         hostThread.lock();
     plugin.stopProcessing();
     result.stateAfter = plugin.saveState();
+    return result;
+}
+
+namespace
+{
+class BufferSource final : public BlockSource
+{
+public:
+    explicit BufferSource (const juce::AudioBuffer<float>& in) : input (in) {}
+    long long totalFrames() const override { return input.getNumSamples(); }
+    void read (float* const* stereo, int count) override
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            juce::FloatVectorOperations::copy (
+                stereo[channel], input.getReadPointer (std::min (channel, input.getNumChannels() - 1), position), count);
+        position += count;
+    }
+
+private:
+    const juce::AudioBuffer<float>& input;
+    int position = 0;
+};
+
+class BufferSink final : public BlockSink
+{
+public:
+    explicit BufferSink (juce::AudioBuffer<float>& out) : output (out) {}
+    void write (const float* const* stereo, int count) override
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, position, stereo[channel], count);
+        position += count;
+    }
+
+private:
+    juce::AudioBuffer<float>& output;
+    int position = 0;
+};
+} // namespace
+
+RenderResult renderWithInstance (PluginInstance& plugin, const RenderRequest& request)
+{
+    validateRenderShape (request.input.getNumChannels(), request.sampleRate, request.blockSize);
+    RenderResult result;
+    result.output.setSize (2, request.input.getNumSamples());
+    result.output.clear();
+    BufferSource source (request.input);
+    BufferSink sink (result.output);
+    static_cast<StreamResult&> (result) = renderStream (plugin, request, source, sink);
     return result;
 }
 

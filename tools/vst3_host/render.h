@@ -9,7 +9,6 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,35 +16,67 @@
 
 namespace vhost
 {
-struct RenderRequest
+// All a render needs but its audio.
+struct RenderSetup
 {
-    juce::AudioBuffer<float> input;              // one channel (fed to both) or two
     double sampleRate = 48000;
     int blockSize = 512;                         // the last block may be shorter
     Steinberg::int32 processMode = Steinberg::Vst::kOffline;
     std::vector<ParameterSetting> settings;      // applied after the state
     std::optional<std::vector<char>> state;      // a stream saved by the component
     std::optional<PresetFile> preset;            // a .vstpreset, loaded before the settings
-    std::function<void (int done, int total)> progress;
     // When instances render side by side: held for every call other than process(), as
     // a host makes those calls from its one UI thread.
     std::mutex* hostThread = nullptr;
 };
 
-struct RenderResult
+struct RenderRequest : RenderSetup
 {
-    juce::AudioBuffer<float> output;             // two channels, as long as the input
+    juce::AudioBuffer<float> input;              // one channel (fed to both) or two
+};
+
+// Where a streamed render's audio comes from, a block at a time.
+class BlockSource
+{
+public:
+    virtual ~BlockSource() = default;
+    virtual long long totalFrames() const = 0;
+    // The next `count` frames into both channels (a mono source feeds both).
+    virtual void read (float* const* stereo, int count) = 0;
+};
+
+// Where a streamed render's output goes, a block at a time.
+class BlockSink
+{
+public:
+    virtual ~BlockSink() = default;
+    virtual void write (const float* const* stereo, int count) = 0;
+};
+
+struct StreamResult
+{
     std::vector<ResolvedSetting> applied;
+    // After a state or preset: every parameter as the render starts with it (what the
+    // state or preset set, then the settings), so that a summary can say what was heard.
+    std::vector<ResolvedSetting> values;
     std::vector<char> stateAfter;                // the component's state after the last block
     double processSeconds = 0;                   // wall-clock time of the process() calls
+};
+
+struct RenderResult : StreamResult
+{
+    juce::AudioBuffer<float> output;             // two channels, as long as the input
 };
 
 // Both states of a preset file, as a host loads one. Throws UsageError when the file is
 // for another class and HostError when the plug-in refuses a state.
 void loadPresetFile (PluginInstance&, const PresetFile&);
 
-// Throws UsageError for a bad request (block size, rate, channel count, settings, state)
-// and HostError when the plug-in fails.
+// Throws UsageError for a bad request (block size, rate, settings, state) and HostError
+// when the plug-in fails; whatever the source or sink throw passes through.
+StreamResult renderStream (PluginInstance&, const RenderSetup&, BlockSource&, BlockSink&);
+
+// The same for audio in memory; also refuses a channel count other than one or two.
 RenderResult renderWithInstance (PluginInstance&, const RenderRequest&);
 
 // Loads the module, makes one instance, renders, and unloads again.
