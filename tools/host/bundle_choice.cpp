@@ -84,7 +84,10 @@ CLI::Option* addWordsBesideBundle (CLI::App& command, const std::string& name, s
     const auto sort = [&words, &bundles] (const std::vector<std::string>& given)
     {
         for (const auto& word : given)
+        {
             (looksLikeBundle (word) ? bundles.words : words).push_back (word);
+            bundles.given.push_back (word);
+        }
     };
     return command.add_option_function<std::vector<std::string>> (name, sort, description)->type_name ("");
 }

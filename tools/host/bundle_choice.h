@@ -14,6 +14,7 @@ struct BundleArguments
 {
     std::vector<std::string> options;   // --bundle PATH, as often as given
     std::vector<std::string> words;     // the command's words that name a plug-in
+    std::vector<std::string> given;     // all of the command's words, in the order given
 };
 
 // Whether a word names a plug-in (a .vst3 bundle, a .so module or any folder) rather

@@ -92,8 +92,13 @@ bool isPlainFolder (const std::string& word)
 }
 
 // A folder is never an input nor an output: named as either, it most likely means a batch.
-void refuseFolders (const std::vector<std::string>& words, bool intoFolder)
+// (Any folder reads as BUNDLE to the word sorter, so the words are looked at as given.)
+void refuseFolders (const std::vector<std::string>& given, bool intoFolder)
 {
+    std::vector<std::string> words;
+    for (const auto& word : given)
+        if (! looksLikeBundle (word) || isPlainFolder (word))
+            words.push_back (word);
     for (size_t i = 0; i < words.size(); ++i)
     {
         if (! isPlainFolder (words[i]))
@@ -136,9 +141,9 @@ RenderCommandLine parseRenderArguments (const RenderOptions& options)
 {
     RenderCommandLine line;
     const auto& words = options.words;
+    refuseFolders (options.bundles.given, ! options.outDir.empty());
     line.bundle = pickBundle (options.bundles);
     line.existing = options.overwrite ? ExistingFile::replace : ExistingFile::keep;
-    refuseFolders (words, ! options.outDir.empty());
     if (options.jobs && options.outDir.empty())
         throw UsageError ("--jobs is how many files of a batch render at the same time; it needs --out-dir DIR");
 
