@@ -13,13 +13,16 @@
 #include "render.h"
 #include "render_report.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace vhost
 {
@@ -291,10 +294,28 @@ int renderIntoFolder (const RenderCommandLine& line)
                         std::cout, std::cerr);
 }
 
+// Seconds since this process started, as the user waits for it: from the kernel's record
+// of the start, so that loading the tool counts too; from `fallback` where there is none.
+double secondsSinceStart (std::chrono::steady_clock::time_point fallback)
+{
+    std::ifstream stat ("/proc/self/stat");
+    std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+    // The start time is the 22nd field, counted after the command name (which may hold spaces).
+    std::istringstream fields (text.substr (std::min (text.size(), text.rfind (')') + 1)));
+    std::string field;
+    unsigned long long startTicks = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            startTicks = std::strtoull (field.c_str(), nullptr, 10);
+    timespec now {};
+    const auto ticksPerSecond = sysconf (_SC_CLK_TCK);
+    if (startTicks == 0 || ticksPerSecond <= 0 || clock_gettime (CLOCK_BOOTTIME, &now) != 0)
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - fallback).count();
+    return (double) now.tv_sec + now.tv_nsec * 1e-9 - (double) startTicks / (double) ticksPerSecond;
+}
+
 int runRender (const RenderOptions& options)
 {
-    // The whole job counts, as the user waits for it: loading, reading, resampling,
-    // processing, measuring and writing.
     const auto started = std::chrono::steady_clock::now();
     const auto line = parseRenderArguments (options);
     if (! line.outDir.empty())
@@ -317,17 +338,18 @@ int runRender (const RenderOptions& options)
     // Made before the plug-in loads, so an output that cannot be written is refused at once;
     // it takes OUTPUT's name only once the render has succeeded.
     WavFileWriter writer (line.output, setup.sampleRate, 2, line.asFloat, line.existing);
-    const auto module = Vst3Module::open (line.bundle);
-    PluginInstance plugin (*module);
-
-    ProgressDisplay progress (line.progress, { line.input.empty() ? "demo (" + line.demo + ")" : line.input });
-    const auto outcome = renderIntoWavFile (plugin, *input, setup, writer, [&progress] (double done) { progress.update (0, done); });
-    if (! line.stateOut.empty())
-        writeFileAtomically (line.stateOut, outcome.result.stateAfter, line.existing);
-    progress.stop();
+    FileRenderOutcome outcome;
+    {
+        const auto module = Vst3Module::open (line.bundle);
+        PluginInstance plugin (*module);
+        ProgressDisplay progress (line.progress, { line.input.empty() ? "demo (" + line.demo + ")" : line.input });
+        outcome = renderIntoWavFile (plugin, *input, setup, writer, [&progress] (double done) { progress.update (0, done); });
+        if (! line.stateOut.empty())
+            writeFileAtomically (line.stateOut, outcome.result.stateAfter, line.existing);
+    }   // the plug-in unloaded too: all the user waits for but the summary
 
     auto report = reportOf (line, *input, setup, outcome);
-    report.elapsedSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    report.elapsedSeconds = secondsSinceStart (started);
     if (line.json)
         printRenderJson (report, std::cout);
     else
