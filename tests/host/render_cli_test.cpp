@@ -434,6 +434,14 @@ TEST_F (RenderCommand, ParamReportsControllerAndProcessorViews)
     EXPECT_TRUE (changes[2]["stateValue"].isInt()) << result.out;
     EXPECT_EQ ((int) changes[2]["stateValue"], 1);
 
+    // Each column is named for what it holds: the controller's plain value of a JUCE
+    // plug-in is the normalized one, so it is not called plain as if it were in units.
+    const auto text = run ({ "param", "--plain", "hp_freq=120" });
+    ASSERT_EQ (text.exitCode, 0) << text.err;
+    EXPECT_NE (text.out.find (" vst3-plain "), std::string::npos) << text.out;
+    EXPECT_EQ (text.out.find (" plain "), std::string::npos) << text.out;
+    EXPECT_NE (text.out.find ("text \"120.0\" Hz"), std::string::npos) << text.out;
+
     EXPECT_EQ (run ({ "param", "gain=2" }).exitCode, 2);
     const auto outside = run ({ "param", "--plain", "drive=7" });
     EXPECT_EQ (outside.exitCode, 2);

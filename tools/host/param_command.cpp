@@ -92,8 +92,9 @@ Command addParamCommand (CLI::App& tool)
     auto options = std::make_shared<ParamOptions>();
     auto* command = addCommand (tool, "param",
                                 "Sets each VALUE on the controller (setParamNormalized) and reads back the normalized\n"
-                                "value, the controller's plain value (normalizedParamToPlain), its text\n"
-                                "(getParamStringByValue) and the value the processor saves in its state.");
+                                "value, what the controller's normalizedParamToPlain returns (\"vst3-plain\"; a JUCE\n"
+                                "plug-in returns the normalized value there, so the value in units is the text),\n"
+                                "its text (getParamStringByValue) and the value the processor saves in its state.");
     addWordsBesideBundle (*command, "ID=VALUE", options->words, options->bundles,
                           "a parameter and its value on the host's 0..1 scale; a word naming a .vst3 or .so is the BUNDLE");
     addBundleOption (*command, options->bundles);

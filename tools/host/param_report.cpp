@@ -14,7 +14,7 @@ void printParamText (const std::vector<ParameterProbe>& probes, std::ostream& ou
     for (const auto& p : probes)
     {
         char line[512];
-        std::snprintf (line, sizeof (line), "%-10s %-10s normalized %-10.8g read back %-10.8g plain %-10.8g text \"%s\"%s%s  state value %s\n",
+        std::snprintf (line, sizeof (line), "%-10s %-10s normalized %-10.8g read back %-10.8g vst3-plain %-10.8g text \"%s\"%s%s  state value %s\n",
                        p.parameter.title.c_str(), hexWord (p.parameter.id).c_str(), p.normalized, p.readBack, p.plain,
                        p.text.c_str(), p.parameter.units.empty() ? "" : " ", p.parameter.units.c_str(),
                        p.stateValue.empty() ? "(none)" : p.stateValue.c_str());

@@ -21,8 +21,8 @@ struct ParameterProbe
 // The keys of `param --json`, as `vornelle-host --help` lists them: scripts rely on them,
 // so a key changes here and in the JSON printer together.
 inline constexpr const char* paramJsonKeys = R"(  changes[]         {id, idHex, title, units, requested, normalized, readBack,
-                    plain, text, stateValue (a number; null when the state
-                    holds none)}
+                    plain (normalizedParamToPlain), text, stateValue (a
+                    number; null when the state holds none)}
 )";
 
 void printParamText (const std::vector<ParameterProbe>&, std::ostream&);
