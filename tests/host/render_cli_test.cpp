@@ -87,6 +87,7 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "takes", "out.wav" }, "takes is a folder, not an audio file (to render every file in it: render --out-dir OUTDIR takes/*)" },
         { { "render", "takes/", "--out-dir", "rendered" }, "takes/ is a folder, not an audio file (to render every file in it" },
         { { "render", "in.wav", "out.wav", "--rate", "48000.7" }, "--rate must be a whole number of Hz (a WAV file stores no fraction), got 48000.7" },
+        { { "render", "in.wav", "/sys/out.wav" }, "cannot write into the folder /sys: " },
         { { "render", "in.wav", "out.wav", "--jobs", "2" }, "--jobs is how many files of a batch render at the same time; it needs --out-dir DIR" },
         { { "render", "out.wav", "--demo", "jazz" }, "--demo is music, noise or drums, got 'jazz'" },
         { { "render", "in.wav", "out.wav", "--demo", "noise" }, "cannot be used with an INPUT" },
