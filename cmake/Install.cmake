@@ -72,10 +72,24 @@ foreach(_vornelle_stripped
     " COMPONENT ${_vornelle_component})
 endforeach()
 
-# `cmake --build <dir> --target uninstall` removes what the installs from <dir> wrote,
-# whole or by component.
+# Every install a user runs from this build folder (`cmake --install`, whole or by
+# component, into any prefix) lists what it wrote in user-installs/, apart from CMake's
+# install_manifest*.txt, which CPack's staging installs rewrite. The list is written
+# after every file is in place: by a rule added once the top-level CMakeLists.txt has
+# added all of its folders, so that it comes after the rules of each of them.
+set(VORNELLE_USER_INSTALLS "${CMAKE_BINARY_DIR}/user-installs")
+function(vornelle_record_user_installs)
+    install(CODE "
+        set(VORNELLE_USER_INSTALLS \"${VORNELLE_USER_INSTALLS}\")
+        include(\"${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RecordUserInstall.cmake\")
+    " ALL_COMPONENTS)
+endfunction()
+cmake_language(DEFER DIRECTORY "${CMAKE_SOURCE_DIR}" CALL vornelle_record_user_installs)
+
+# `cmake --build <dir> --target uninstall` removes what the users' installs from <dir>
+# wrote, whole or by component, and nothing that CPack staged.
 add_custom_target(uninstall
-    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake" "${CMAKE_BINARY_DIR}"
-    COMMENT "Removing the installed files listed in install_manifest*.txt")
+    COMMAND "${CMAKE_COMMAND}" -P "${CMAKE_CURRENT_LIST_DIR}/Uninstall.cmake" "${VORNELLE_USER_INSTALLS}"
+    COMMENT "Removing the files that the installs from this build folder wrote")
 
 include(Package)

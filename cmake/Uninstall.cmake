@@ -1,49 +1,118 @@
-# Removes every file that the installs from this build folder wrote, then the folders
-# of ours they leave empty. `cmake --install` lists its files in install_manifest.txt,
-# an install of one component (`--component vst3`, as the demo does) in
-# install_manifest_vst3.txt; all of them are read, then deleted with what they list.
-# Usage: cmake -P Uninstall.cmake <build folder>
-set(build_dir "${CMAKE_ARGV3}")
-file(GLOB manifests "${build_dir}/install_manifest.txt" "${build_dir}/install_manifest_*.txt")
-if(NOT manifests)
-    message(FATAL_ERROR "Nothing to uninstall: no install_manifest*.txt in ${build_dir} (install first).")
+# Removes what the users' own installs from a build folder wrote, as RecordUserInstall.cmake
+# listed it: one list per prefix and component, each naming the prefix its install went to
+# and the files it wrote there. CMake's install_manifest*.txt are not read: CPack's staging
+# installs rewrite them with the package's /usr paths, files that belong to dpkg once the
+# .deb is installed.
+# A listed file is removed only when it lies under the prefix recorded with it; anything
+# else is refused and left in place, so nothing outside a prefix that a user installed
+# into is ever touched. Then the folders of ours that the removal leaves empty go, and
+# the lists with them.
+# Usage: cmake -P Uninstall.cmake <build folder>/user-installs
+cmake_minimum_required(VERSION 3.22)
+set(lists_dir "${CMAKE_ARGV3}")
+get_filename_component(build_dir "${lists_dir}" DIRECTORY)
+file(GLOB lists "${lists_dir}/*.txt")
+if(NOT lists)
+    set(why "")
+    file(GLOB cmake_manifests "${build_dir}/install_manifest*.txt")
+    if(cmake_manifests)
+        # An install made before installs were listed here is known only from CMake's
+        # manifests, which may as well list what CPack staged.
+        set(why " CMake's install_manifest*.txt there are not read: packaging with CPack rewrites them \
+with the package's own paths. To remove an install made before its files were listed, run that \
+install again, then the uninstall.")
+    endif()
+    message(FATAL_ERROR "Nothing to uninstall: no install from ${build_dir} is listed in ${lists_dir} \
+(install first).${why}")
 endif()
 
-set(files "")
-foreach(manifest IN LISTS manifests)
-    file(STRINGS "${manifest}" listed)
-    list(APPEND files ${listed})
-endforeach()
-list(REMOVE_DUPLICATES files)
-
-set(folders "")
-foreach(f IN LISTS files)
-    if(EXISTS "${f}" OR IS_SYMLINK "${f}")
-        message(STATUS "Removing ${f}")
-        file(REMOVE "${f}")
+# under(PREFIX PATH OUT): OUT is true when PATH lies strictly inside PREFIX, `..` resolved.
+function(under prefix path out)
+    set(inside FALSE)
+    if(IS_ABSOLUTE "${path}")
+        cmake_path(NORMAL_PATH path)
+        string(REGEX REPLACE "(.)/+$" "\\1" path "${path}")
+        cmake_path(IS_PREFIX prefix "${path}" NORMALIZE inside)
+        if(inside AND path STREQUAL prefix)
+            set(inside FALSE)
+        endif()
     endif()
-    get_filename_component(folder "${f}" DIRECTORY)
-    list(APPEND folders "${folder}")
+    set(${out} ${inside} PARENT_SCOPE)
+endfunction()
+
+set(removed 0)
+set(refused 0)
+set(done_lists "")
+set(folders "")   # each: prefix|folder
+foreach(list_file IN LISTS lists)
+    file(STRINGS "${list_file}" lines)
+    list(POP_FRONT lines first)
+    if(NOT first MATCHES "^prefix=(/.*)$")
+        message(NOTICE "Refused: ${list_file} names no prefix on its first line (prefix=/absolute/path); \
+nothing it lists was removed, and it was kept.")
+        math(EXPR refused "${refused} + 1")
+        continue()
+    endif()
+    set(prefix "${CMAKE_MATCH_1}")
+    cmake_path(NORMAL_PATH prefix)
+    string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")
+    foreach(f IN LISTS lines)
+        if(f STREQUAL "")
+            continue()
+        endif()
+        under("${prefix}" "${f}" inside)
+        if(NOT inside)
+            message(NOTICE "Refused: ${f} is not under ${prefix}, the prefix that ${list_file} \
+records for its install; it was left in place.")
+            math(EXPR refused "${refused} + 1")
+            continue()
+        endif()
+        cmake_path(NORMAL_PATH f)
+        if(IS_SYMLINK "${f}" OR (EXISTS "${f}" AND NOT IS_DIRECTORY "${f}"))
+            message(STATUS "Removing ${f}")
+            file(REMOVE "${f}")
+            math(EXPR removed "${removed} + 1")
+        endif()
+        get_filename_component(folder "${f}" DIRECTORY)
+        list(APPEND folders "${prefix}|${folder}")
+    endforeach()
+    list(APPEND done_lists "${list_file}")
 endforeach()
 
 # Our own folders (bundles, the preset and vendor folders, share/vornelle-filters, the
-# documentation) go when empty, deepest first. Shared places such as ~/.vst3, ~/.lv2 or
-# ~/.local/bin stay, and so does a folder where a user keeps files of their own.
+# documentation) go when empty, deepest first, never the prefix or anything above it.
+# Shared places such as ~/.vst3, ~/.lv2 or ~/.local/bin stay, and so does a folder where
+# a user keeps files of their own.
 set(candidates "")
-foreach(folder IN LISTS folders)
+foreach(entry IN LISTS folders)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 prefix)
+    list(GET entry 1 folder)
     get_filename_component(name "${folder}" NAME)
-    while(name MATCHES "^(Vornelle Filters.*|vornelle-filters|Tormi Lab|Contents|Resources|x86_64-linux|aarch64-linux)$")
+    under("${prefix}" "${folder}" inside)
+    while(inside AND name MATCHES "^(Vornelle Filters.*|vornelle-filters|Tormi Lab|Contents|Resources|x86_64-linux|aarch64-linux)$")
         list(APPEND candidates "${folder}")
         get_filename_component(folder "${folder}" DIRECTORY)
         get_filename_component(name "${folder}" NAME)
+        under("${prefix}" "${folder}" inside)
     endwhile()
 endforeach()
 list(REMOVE_DUPLICATES candidates)
 list(SORT candidates ORDER DESCENDING)   # a child sorts after its parent: deepest first
 foreach(folder IN LISTS candidates)
     file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
-    if(IS_DIRECTORY "${folder}" AND NOT left)
+    if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}" AND NOT left)
+        message(STATUS "Removing ${folder}")
         file(REMOVE_RECURSE "${folder}")   # known to be empty
     endif()
 endforeach()
-file(REMOVE ${manifests})
+
+if(done_lists)
+    file(REMOVE ${done_lists})
+endif()
+if(removed EQUAL 0 AND refused EQUAL 0)
+    message(STATUS "Nothing to uninstall: the files that the installs from ${build_dir} listed are gone already.")
+endif()
+if(refused GREATER 0)
+    message(FATAL_ERROR "Uninstall incomplete: ${refused} refusal(s) above; what they name was left in place.")
+endif()

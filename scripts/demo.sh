@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds the plug-in and its tools, installs the VST3 and LV2
-# bundles, the factory sounds as VST3 presets and the standalone app for the current
-# user (~/.vst3, ~/.lv2, ~/.local/bin)
+# Sets up what is missing, builds the plug-in and its tools, installs for the current
+# user what the .deb installs system-wide: the VST3 and LV2 bundles with the factory
+# sounds as presets (~/.vst3, ~/.lv2), the standalone app and vornelle-host
+# (~/.local/bin) with their manual pages, and the copyright file and changelog,
 # and renders the built-in demo through the installed bundle:
 #   scripts/demo.sh                          every factory sound into vornelle-demo/NAME.wav,
 #                                            the untouched demo as vornelle-demo/dry.wav
@@ -14,10 +15,12 @@ cd "$(dirname "$0")/.."
 
 scripts/bootstrap.sh >/dev/null
 cmake --preset release
-# Everything the installed components hold: each bundle with its presets, and the app.
+# Everything the installed components hold: each bundle with its presets, the app, the
+# tool and the documents. The tool installs too, so that every manual page's SEE ALSO
+# names a page that is there, as in the .deb.
 cmake --build --preset release --target VornelleFilters_All vornelle-host \
     VornelleFilters_VST3_Presets VornelleFilters_LV2_Presets VornelleFilters_Documents
-for component in vst3 lv2 standalone docs; do
+for component in vst3 lv2 standalone tools docs; do
     cmake --install build/release --component "$component"
 done
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The README's first command as a new user meets it: scripts/demo.sh run from a folder of
 # their own with an empty HOME, then what they get checked: both bundles and every VST3
-# and LV2 preset installed under that HOME, the dry demo and one file per factory sound
-# in ./vornelle-demo/, and no sound that came out equal to the dry file. A second run
-# renders every one of its files again, each the same as the first run's, and leaves the
-# user's own untouched; the documented uninstall then leaves nothing of ours under that
-# HOME.
+# and LV2 preset installed under that HOME, the app and vornelle-host with their manual
+# pages, the dry demo and one file per factory sound in ./vornelle-demo/, and no sound
+# that came out equal to the dry file. A second run renders every one of its files
+# again, each the same as the first run's, and leaves the user's own untouched; the
+# documented uninstall then leaves nothing of ours under that HOME.
 #
 #   tests/e2e/quick_start_test.sh
 #
@@ -15,6 +15,7 @@
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 . "$repo/tests/formats/test_lib.sh"
+. "$repo/tests/formats/install_lib.sh"
 export VORNELLE_CACHE=${VORNELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vornelle}
 
 home="$scratch/home"
@@ -28,17 +29,11 @@ forget_prefix() {
     local cache="$repo/build/release/CMakeCache.txt"
     [ ! -f "$cache" ] || perl -0pi -e 's{(?://[^\n]*\n)*CMAKE_INSTALL_PREFIX:PATH=[^\n]*\n}{}' "$cache"
 }
-# The uninstall below reads every install manifest in build/release; a developer's own
-# (from an earlier install into their real HOME) goes aside meanwhile and comes back.
-manifests_saved="$scratch/manifests.saved"
-mkdir -p "$manifests_saved"
-if [ -d "$repo/build/release" ]; then
-    find "$repo/build/release" -maxdepth 1 -name 'install_manifest*.txt' -exec mv {} "$manifests_saved/" \;
-fi
-restore_manifests() {
-    [ ! -d "$repo/build/release" ] || find "$manifests_saved" -name 'install_manifest*.txt' -exec mv {} "$repo/build/release/" \;
-}
-trap 'forget_prefix; restore_manifests; cleanup' EXIT
+# The uninstall below removes what every install listed in build/release wrote; a
+# developer's own lists (from an earlier install into their real HOME) go aside meanwhile
+# and come back.
+set_user_installs_aside "$repo/build/release"
+trap 'forget_prefix; restore_user_installs; cleanup' EXIT
 forget_prefix
 
 # A user's own recording, where the demo's one-file form could be pointed at it.
@@ -59,6 +54,12 @@ lv2="$home/.lv2/Vornelle Filters.lv2"
 expect_file "$lv2/manifest.ttl"
 expect_file "$lv2/libVornelle Filters.so"
 expect_executable "$home/.local/bin/vornelle-filters"
+# What the .deb installs, per user: the tool, the sound list it reads and both manual
+# pages, each SEE ALSO naming a page installed beside it.
+expect_executable "$home/.local/bin/vornelle-host"
+expect_file "$home/.local/share/vornelle-filters/factory.json"
+for page in vornelle-filters vornelle-host; do expect_file "$home/.local/share/man/man1/$page.1.gz"; done
+installed_pages_agree "$home/.local/bin" "$home/.local/share/man/man1" "the demo's install"
 
 vst3_presets="$home/.vst3/presets/Tormi Lab/Vornelle Filters"
 lv2_presets="$home/.lv2/Vornelle Filters Presets.lv2"

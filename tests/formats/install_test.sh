@@ -7,6 +7,7 @@
 # Usage: install_test.sh system|user BUILD_DIR GENERATOR MAKE_PROGRAM VST3_PRESETS_DIR LV2_PRESET_BUNDLE PLUGIN_URI
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
+. "$(dirname "$0")/install_lib.sh"
 
 layout=$1
 build=$2
@@ -18,18 +19,8 @@ uri=$7
 need_tools cmake lv2info
 [ -f "$build/cmake_install.cmake" ] || die "no cmake_install.cmake in $build"
 
-# The build folder's manifests (install_manifest.txt, and one per component the demo
-# installed) are what a developer's own uninstall reads later, and this test's uninstall
-# must not read them: they go aside for the test and come back after it.
-manifest="$build/install_manifest.txt"
-mkdir -p "$scratch/manifests.saved"
-find "$build" -maxdepth 1 -name 'install_manifest*.txt' -exec mv {} "$scratch/manifests.saved/" \;
-restore_manifests() {
-    rm -f "$build"/install_manifest*.txt
-    find "$scratch/manifests.saved" -name 'install_manifest*.txt' -exec mv {} "$build/" \;
-    cleanup
-}
-trap restore_manifests EXIT
+set_user_installs_aside "$build"
+trap 'restore_user_installs; cleanup' EXIT
 
 home="$scratch/home"
 mkdir -p "$home"
@@ -104,45 +95,45 @@ elif [ -n "${CI:-}" ]; then
 else
     echo "note: man not installed, the manual pages were not looked up"
 fi
+installed_pages_agree "$bin_dir" "$man_dir" "the $layout install"
 
-# Everything the manifest lists was installed, and under the prefix.
-[ -f "$manifest" ] || die "the install wrote no $manifest"
-mapfile -t listed <"$manifest"
+# The install listed what it wrote, for the uninstall: the prefix first, then every file,
+# each installed and under the prefix.
+mapfile -t lists < <(find "$user_installs" -maxdepth 1 -name '*.txt' 2>/dev/null)
+[ "${#lists[@]}" = 1 ] || die "the install wrote ${#lists[@]} lists into $user_installs, not one: ${lists[*]:-none}"
+list=${lists[0]}
+mapfile -t listed < <(tail -n +2 "$list")
+recorded_prefix=$(head -n 1 "$list")
+[ "$recorded_prefix" = "prefix=$prefix" ] || fail "$list records [$recorded_prefix], not prefix=$prefix"
 # Looked up in the shell, not with `printf ... | grep -q`: grep -q leaves as soon as it
 # finds the line, and when printf (one write per line) is still writing then, SIGPIPE
 # ends it and pipefail turns a file that is listed into one that is not.
-declare -A in_manifest=()
+declare -A in_list=()
 for f in "${listed[@]}"; do
-    [ -z "$f" ] || in_manifest[$f]=1
+    [ -z "$f" ] || in_list[$f]=1
     case "$f" in "$prefix"/*) ;; *) fail "installed outside the prefix: $f" ;; esac
     [ -e "$f" ] || fail "listed but not installed: $f"
 done
 unlisted=0
 for f in "${ours[@]}" "$bin_dir/vornelle-filters"; do
-    [ -n "${in_manifest[$f]:-}" ] || { fail "installed but not in the manifest: $f"; unlisted=1; }
+    [ -n "${in_list[$f]:-}" ] || { fail "installed but not in the install's list: $f"; unlisted=1; }
 done
 # Such a file would outlive the uninstall: show what the install said and wrote.
 if [ $unlisted = 1 ]; then
     echo "--- the install's log"; cat "$scratch/install.log"
-    echo "--- $manifest (${#listed[@]} lines)"; printf '%s\n' "${listed[@]}"
-    echo "--- the build folder's manifests now"; ls -l --time-style=full-iso "$build"/install_manifest*.txt
+    echo "--- $list (${#listed[@]} files)"; printf '%s\n' "${listed[@]}"
+    echo "--- the build folder's lists now"; ls -l --time-style=full-iso "$user_installs"
 fi
 
 # A user's own files in the same places must outlive the uninstall.
 theirs=("$vst3_dir/Other.vst3/Contents/x86_64-linux/Other.so" "$bin_dir/mytool" "$presets_dir/Mine.vstpreset")
 for f in "${theirs[@]}"; do mkdir -p "$(dirname "$f")" && echo mine >"$f"; done
 
-# The uninstall target's own command, run without letting the build tool regenerate or
-# rebuild anything in a shared build folder.
-if [[ "$generator" == Ninja* ]]; then
-    uninstall=$("$make_program" -C "$build" -t commands uninstall | tail -n 1)
-    [ -n "$uninstall" ] || die "the build has no uninstall target"
-    HOME="$home" sh -c "$uninstall" >"$scratch/uninstall.log" 2>&1
-else
-    HOME="$home" cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1
-fi || die "uninstall failed: $(cat "$scratch/uninstall.log")"
+HOME="$home" run_uninstall "$build" "$generator" "$make_program" "$scratch/uninstall.log" \
+    || die "uninstall failed: $(cat "$scratch/uninstall.log")"
 
 for f in "${listed[@]}"; do expect_no_path "$f"; done
+[ -z "$(find "$user_installs" -name '*.txt' 2>/dev/null)" ] || fail "the uninstall kept its lists: $(ls "$user_installs")"
 expect_no_path "$vst3_dir/Vornelle Filters.vst3"
 expect_no_path "$lv2_dir/Vornelle Filters.lv2"
 expect_no_path "$lv2_dir/Vornelle Filters Presets.lv2"

@@ -4,6 +4,7 @@
 # "All commands"), and the page lists no option the program lacks. vornelle-host's
 # commands are the ones its --help lists, each with a synopsis line in the page.
 # A short form the page gives and --help does not must do what its long form does.
+# The app's page names the window's labels its --help leads through to unmute the input.
 # Run by lintian_test.sh on the packaged programs; alone, on any build:
 # Usage: man_pages_match_help.sh MAN_PAGES_DIR VORNELLE_HOST VORNELLE_FILTERS
 set -uo pipefail
@@ -59,8 +60,9 @@ same_as_long_form() {
     b=$(run_quietly "$program" "$@" "$long" 2>&1; echo "status $?")
     [ "$a" = "$b" ]
 }
-# The app ignores an option it does not know and opens its window: no display, no sound
-# device of the user's, and a deadline, so that such a run ends and shows as different.
+# The app ignores an option it does not know and goes on to open its window: with no
+# display it says so and ends, and with no sound device of the user's and a deadline any
+# run ends, and shows as different.
 run_quietly() {
     env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/home" timeout 60 "$@" </dev/null
 }
@@ -142,5 +144,12 @@ while IFS='|' read -r _ option long; do
     [ "$option" != "$long" ] && in_list "$long" "$app_listed" && same_as_long_form "$app" "$option" "$long" && continue
     fail "vornelle-filters.1 lists $option, which vornelle-filters --help does not"
 done <<<"$app_options"
+
+# How to unmute the input: the page leads through the same labels of the window as the help.
+app_page_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$pages/vornelle-filters.1" 2>/dev/null | tr -s ' \n' '  ')
+for label in "Options" "Audio/MIDI Settings..." "Mute audio input"; do
+    grep -qF -- "$label" <<<"$app_help" || fail "vornelle-filters --help does not name \"$label\" on the way to unmute the input"
+    grep -qF -- "$label" <<<"$app_page_text" || fail "vornelle-filters.1 does not name \"$label\" on the way to unmute the input"
+done
 
 finish

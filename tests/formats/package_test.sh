@@ -74,6 +74,7 @@ expected=$(printf '%s\n' "$vst3" "$manifest" "$lv2/manifest.ttl" "$lv2/dsp.ttl" 
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "package contents differ:$(diff <(echo "$expected") <(echo "$actual") | sed 's/^/\n  /')"
 expect_executable "$root/usr/bin/vornelle-filters"
+installed_pages_agree "$root/usr/bin" "$root/usr/share/man/man1" "the .deb"
 for f in "${preset_files[@]}"; do
     cmp -s "$vst3_presets/$f" "$root/$presets/$f" || fail "the packaged $f is not the one built"
 done

@@ -9,14 +9,79 @@
 #               audio arrives, however late the capture side starts, and then checks
 #               every stream the app wrote. (With the default settings, silence in gives
 #               exact silence out; a setting whose shape has an offset would not.)
-# Usage: standalone_test.sh no-device|alsa-file APP
+# Or with no display at all:
+#   without-display   --help says how to unmute the input, in the words of JUCE's own
+#               window, and a plain start says in one line that there is no display and
+#               exits with status 1 before it opens a sound device.
+# Usage: standalone_test.sh no-device|alsa-file|without-display APP
 set -uo pipefail
 . "$(dirname "$0")/test_lib.sh"
 
 mode=$1
 app=$2
-need_tools Xvfb xwininfo od awk perl
 [ -x "$app" ] || die "no standalone app at $app (build the format targets first)"
+
+# An X display number nobody serves: no socket, no lock file, nothing on its TCP port.
+unserved_display() {
+    local number
+    for number in $(seq 900 999); do
+        [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+        (exec 3<>"/dev/tcp/127.0.0.1/$((6000 + number))") 2>/dev/null && continue
+        echo ":$number"
+        return 0
+    done
+    die "every X display from :900 to :999 is taken"
+}
+
+if [ "$mode" = without-display ]; then
+    need_tools timeout
+    unserved=$(unserved_display)
+    # The labels the help leads through, each as JUCE's standalone window shows it: the
+    # app's own code holds every one of them.
+    unmute_path='Options > "Audio/MIDI Settings..." > untick "Mute audio input"'
+    for label in "Options" "Audio/MIDI Settings..." "Mute audio input" \
+                 "Audio input is muted to avoid feedback loop" "Settings..."; do
+        grep -qaF -- "$label" "$app" || fail "the app has no label \"$label\", which its help names"
+    done
+    # ENVIRONMENT | ARGUMENT | STATUS | STREAM | the one line (extended regex) or a phrase in it
+    rows=(
+        "-u DISPLAY -u WAYLAND_DISPLAY||1|stderr|^vornelle-filters: no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set$"
+        "-u WAYLAND_DISPLAY DISPLAY=$unserved||1|stderr|^vornelle-filters: no display to open the window on: cannot connect to the X display $unserved$"
+        "-u DISPLAY -u WAYLAND_DISPLAY|--help|0|stdout|$unmute_path"
+    )
+    # Wayland alone: JUCE, which draws through X, tries ":0.0", which must be unserved here.
+    if [ -e /tmp/.X11-unix/X0 ]; then
+        echo "note: :0 is served here, so a Wayland-only session was not tried"
+    else
+        rows+=("-u DISPLAY WAYLAND_DISPLAY=vornelle-test-none||1|stderr|^vornelle-filters: no display to open the window on: cannot connect to the X display :0.0 \(DISPLAY is not set\)$")
+    fi
+    for row in "${rows[@]}"; do
+        IFS='|' read -r environment argument want_status stream want <<<"$row"
+        run="$scratch/run"
+        rm -rf "$run" && mkdir -p "$run/home"
+        # A deadline only for an app that wrongly runs on: it is killed, and the status shows it.
+        # shellcheck disable=SC2086
+        env $environment HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" ALSA_CONFIG_PATH=/dev/null \
+            timeout 120 "$app" ${argument:+"$argument"} >"$run/stdout" 2>"$run/stderr" </dev/null
+        status=$?
+        what="[$environment] vornelle-filters $argument"
+        [ "$status" = "$want_status" ] || fail "$what: status $status, not $want_status ($(head -c 300 "$run/stderr"))"
+        if [ "$stream" = stderr ]; then
+            [ "$(wc -l <"$run/stderr")" = 1 ] && grep -qE -- "$want" "$run/stderr" \
+                || fail "$what: stderr is not the one line /$want/: [$(cat "$run/stderr")]"
+            [ ! -s "$run/stdout" ] || fail "$what: printed on stdout: $(head -c 300 "$run/stdout")"
+            # The device's settings are written when the app has opened it.
+            [ ! -e "$run/home/.config/Vornelle Filters.settings" ] || fail "$what: went on to open the sound device"
+        else
+            # The help wraps its lines; the path is read across them.
+            tr '\n' ' ' <"$run/stdout" | grep -qF -- "$want" || fail "$what: does not say [$want]: $(cat "$run/stdout")"
+        fi
+    done
+    finish
+    exit
+fi
+
+need_tools Xvfb xwininfo od awk perl
 
 start_xvfb
 DISPLAY=$display
@@ -82,7 +147,7 @@ ALSA
 </PROPERTIES>
 SETTINGS
         ;;
-    *) die "mode must be no-device or alsa-file, not $mode" ;;
+    *) die "mode must be no-device, alsa-file or without-display, not $mode" ;;
 esac
 
 HOME="$home" XDG_CONFIG_HOME="$home/.config" "$app" >"$scratch/app.out" 2>"$scratch/app.err" &

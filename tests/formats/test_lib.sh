@@ -109,3 +109,38 @@ finish() {
     fi
     echo "all checks passed"
 }
+
+# installed_pages_agree BIN_DIR MAN1_DIR WHAT: in one install, every program of ours has
+# its manual page beside it and every page its program, and each page a SEE ALSO names
+# is installed too (a reader who follows it finds it). WHAT names the install.
+installed_pages_agree() {
+    local bin=$1 man1=$2 what=$3 program page name reference section pages=0
+    for program in "$bin"/vornelle-*; do
+        [ -e "$program" ] || continue
+        [ -f "$man1/$(basename "$program").1.gz" ] \
+            || fail "$what: $(basename "$program") is installed without its manual page in $man1"
+    done
+    for page in "$man1"/vornelle-*.1.gz; do
+        [ -e "$page" ] || continue
+        pages=$((pages + 1))
+        name=$(basename "$page" .1.gz)
+        [ -x "$bin/$name" ] || fail "$what: the manual page $name(1) is installed without $bin/$name"
+        while read -r reference; do
+            [ -n "$reference" ] || continue
+            section=${reference##*(}
+            section=${section%)}
+            reference=${reference%(*}
+            [ -f "$(dirname "$man1")/man$section/$reference.$section.gz" ] \
+                || fail "$what: $name(1) says SEE ALSO $reference($section), which is not installed with it"
+        done < <(see_also_references "$page")
+    done
+    [ "$pages" -gt 0 ] || fail "$what: no manual pages of ours in $man1"
+}
+
+# see_also_references PAGE.gz: the NAME(SECTION) pages a page's SEE ALSO section names,
+# one a line, read from its roff source (".BR name (1)," or "\fBname\fR(1)").
+see_also_references() {
+    gzip -dc "$1" | awk '/^\.SH/ { on = ($0 ~ /^\.SH +"?SEE ALSO"?$/); next } on' \
+        | sed -E 's/\\f[BIRP]//g; s/\\-/-/g; s/^\.[BIR]+ +//; s/"//g' \
+        | grep -oE '[A-Za-z0-9_.+-]+ ?\([0-9][a-z]*\)' | tr -d ' '
+}

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The `uninstall` target removes what users' own installs wrote, and nothing else.
+#   after-deb       the README's order: the demo's installs into a throwaway HOME, then
+#                   `cpack -G DEB` (whose staging installs run from the same build folder),
+#                   then the uninstall: nothing of ours is left in that HOME, the user's
+#                   own files are, and nothing outside that HOME is named or touched (the
+#                   package's staging keeps every file; the lists CPack must not write).
+#   outside-prefix  a hand-made list naming files outside the prefix recorded with it:
+#                   each is refused and kept, while the file inside the prefix goes.
+# Usage: uninstall_test.sh after-deb|outside-prefix BUILD_DIR GENERATOR MAKE_PROGRAM
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test_lib.sh"
+. "$here/install_lib.sh"
+
+case_name=$1
+build=$2
+generator=$3
+make_program=$4
+need_tools cmake
+[ -f "$build/cmake_install.cmake" ] || die "no cmake_install.cmake in $build"
+
+set_user_installs_aside "$build"
+trap 'restore_user_installs; cleanup' EXIT
+
+# lists_snapshot: every list of users' installs with its content, to compare.
+lists_snapshot() {
+    local list
+    for list in "$user_installs"/*.txt; do
+        [ -e "$list" ] || continue
+        echo "== $(basename "$list")"
+        cat "$list"
+    done
+}
+
+after_deb() {
+    need_tools cpack dpkg-deb
+    local home="$scratch/home" components component list staging f
+    mkdir -p "$home"
+    # The components the demo installs, as it installs them: per user, into $HOME.
+    components=$(sed -n 's/^for component in \(.*\); do$/\1/p' "$here/../../scripts/demo.sh")
+    [ -n "$components" ] || die "scripts/demo.sh names no components to install"
+    # Twice, as a second demo does: each install replaces its own list.
+    local round
+    for round in first second; do
+        for component in $components; do
+            HOME="$home" cmake --install "$build" --component "$component" --prefix "$home" \
+                >>"$scratch/install.log" 2>&1 || die "installing $component failed: $(cat "$scratch/install.log")"
+        done
+        lists_snapshot >"$scratch/lists.$round"
+    done
+    expect_file "$home/.vst3/Vornelle Filters.vst3/Contents/Resources/moduleinfo.json"
+    expect_executable "$home/.local/bin/vornelle-filters"
+    local lists=("$user_installs"/*.txt)
+    [ "${#lists[@]}" = "$(wc -w <<<"$components")" ] \
+        || fail "${#lists[@]} lists for the components $components: $(ls "$user_installs")"
+    for list in "${lists[@]}"; do
+        [ "$(head -n 1 "$list")" = "prefix=$home" ] || fail "$list records [$(head -n 1 "$list")], not prefix=$home"
+    done
+    cmp -s "$scratch/lists.first" "$scratch/lists.second" || fail "the second installs listed other files than the first"
+    grep -qxF "$home/.local/bin/vornelle-filters" "$scratch/lists.second" || die "no list names the installed app"
+    cp "$scratch/lists.second" "$scratch/lists.before"
+
+    # A user's own files in the same places must outlive the uninstall.
+    local theirs=("$home/.vst3/Other.vst3/Contents/x86_64-linux/Other.so" "$home/.local/bin/mytool"
+                  "$home/.vst3/presets/Tormi Lab/Vornelle Filters/Mine.vstpreset" "$home/.local/share/doc/notes.txt")
+    for f in "${theirs[@]}"; do mkdir -p "$(dirname "$f")" && echo mine >"$f"; done
+
+    # The package, its staging and all, in the scratch folder: its installs run from the
+    # same build folder, into the staging, as /usr.
+    HOME="$home" cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 \
+        || die "cpack failed: $(cat "$scratch/cpack.log")"
+    staging="$scratch/out/_CPack_Packages"
+    (cd "$staging" && find . -type f -exec md5sum {} + | sort) >"$scratch/staged.before"
+    grep -q '/usr/bin/vornelle-filters$' "$scratch/staged.before" \
+        || die "no staged usr/bin/vornelle-filters in $staging: $(head -n 5 "$scratch/staged.before")"
+    lists_snapshot >"$scratch/lists.after-cpack"
+    cmp -s "$scratch/lists.before" "$scratch/lists.after-cpack" \
+        || fail "cpack changed the lists of users' installs:$(diff "$scratch/lists.before" "$scratch/lists.after-cpack" | sed 's/^/\n  /')"
+
+    HOME="$home" run_uninstall "$build" "$generator" "$make_program" "$scratch/uninstall.log" \
+        || die "uninstall failed: $(cat "$scratch/uninstall.log")"
+    # It says what it removed, and every one of those is in that HOME.
+    local said
+    said=$(grep -E '^(-- |Refused|CMake )' "$scratch/uninstall.log" | grep -v -F -e "-- Removing $home/")
+    [ -z "$said" ] || fail "the uninstall named more than what it removed from $home:$(sed 's/^/\n  /' <<<"$said")"
+    grep -q -F -e "-- Removing $home/.local/bin/vornelle-filters" "$scratch/uninstall.log" \
+        || fail "the uninstall did not say it removed the app: $(cat "$scratch/uninstall.log")"
+
+    for f in "${theirs[@]}"; do expect_file "$f"; rm -f "$f"; done
+    rmdir "$home/.vst3/presets/Tormi Lab/Vornelle Filters" "$home/.vst3/presets/Tormi Lab" 2>/dev/null
+    local left
+    # Where the installs write; anywhere in HOME, nothing named after us.
+    left=$(cd "$home" && { find .vst3 .lv2 .local \( -type f -o -type l \) -print; find . \( -iname '*vornelle*' -o -name 'Tormi Lab' \) -print; } 2>/dev/null)
+    [ -z "$left" ] || fail "left after the uninstall, under HOME: $(tr '\n' ' ' <<<"$left")"
+    [ -z "$(lists_snapshot)" ] || fail "the uninstall kept its lists: $(ls "$user_installs")"
+
+    (cd "$staging" && find . -type f -exec md5sum {} + | sort) >"$scratch/staged.after"
+    cmp -s "$scratch/staged.before" "$scratch/staged.after" \
+        || fail "the uninstall changed CPack's staging:$(diff "$scratch/staged.before" "$scratch/staged.after" | sed 's/^/\n  /')"
+    [ -n "$(find "$scratch/out" -maxdepth 1 -name '*.deb')" ] || fail "no .deb left in $scratch/out"
+}
+
+outside_prefix() {
+    local prefix="$scratch/prefix" status
+    # Each listed path and whether the uninstall may remove it.
+    local cases=(
+        "removed|$prefix/lib/vst3/Vornelle Filters.vst3/ours.txt"
+        "kept|$scratch/outside/theirs.txt"
+        "kept|$prefix/../outside/climbs-out.txt"
+        "kept|$prefix-sibling/shares-the-prefix-letters.txt"
+    )
+    local entry path
+    {
+        echo "prefix=$prefix"
+        for entry in "${cases[@]}"; do echo "${entry#*|}"; done
+    } >"$scratch/hand-made.txt"
+    mkdir -p "$user_installs"
+    cp "$scratch/hand-made.txt" "$user_installs/hand-made.all.txt"
+    # A list without its prefix line: nothing of it goes, the list included.
+    printf '%s\n' "$scratch/outside/unprefixed.txt" >"$user_installs/no-prefix.all.txt"
+    for entry in "${cases[@]}" "kept|$scratch/outside/unprefixed.txt"; do
+        path=${entry#*|}
+        mkdir -p "$(dirname "$path")" && echo mine >"$path"
+    done
+
+    run_uninstall "$build" "$generator" "$make_program" "$scratch/uninstall.log"
+    status=$?
+    [ "$status" != 0 ] || fail "the uninstall passed over refused entries with status 0"
+    for entry in "${cases[@]}"; do
+        path=${entry#*|}
+        if [ "${entry%%|*}" = removed ]; then
+            expect_no_path "$path"
+            grep -q -F -e "-- Removing $path" "$scratch/uninstall.log" || fail "the uninstall did not say it removed $path"
+        else
+            expect_file "$path"
+            grep -q -F -e "Refused: $path " "$scratch/uninstall.log" || fail "no refusal of $path in: $(cat "$scratch/uninstall.log")"
+        fi
+    done
+    expect_file "$scratch/outside/unprefixed.txt"
+    grep -q -F "Refused: $user_installs/no-prefix.all.txt names no prefix" "$scratch/uninstall.log" \
+        || fail "no refusal of the list without a prefix in: $(cat "$scratch/uninstall.log")"
+    expect_no_path "$user_installs/hand-made.all.txt"
+    expect_file "$user_installs/no-prefix.all.txt"
+    # The bundle folder that held our file goes with it; the prefix itself stays.
+    expect_no_path "$prefix/lib/vst3/Vornelle Filters.vst3"
+    [ -d "$prefix/lib/vst3" ] || fail "the uninstall removed $prefix/lib/vst3, which is not ours"
+}
+
+case "$case_name" in
+    after-deb) after_deb ;;
+    outside-prefix) outside_prefix ;;
+    *) die "the case must be after-deb or outside-prefix, not $case_name" ;;
+esac
+finish
