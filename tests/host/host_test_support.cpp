@@ -1,6 +1,7 @@
 // Shared pieces of the host tests.
 #include "host_test_support.h"
 
+#include <sys/vfs.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <fcntl.h>
@@ -114,6 +115,33 @@ std::vector<char> fileBytes (const fs::path& file)
     return { text.begin(), text.end() };
 }
 
+bool kernelFolderRefusesFiles()
+{
+    constexpr long sysfsMagic = 0x62656572;
+    struct statfs fileSystem {};
+    return statfs ("/sys", &fileSystem) == 0 && (long) fileSystem.f_type == sysfsMagic;
+}
+
+std::vector<std::string> toolEnvironment()
+{
+    // Loading, rendering through and unloading the module are leak-checked in this
+    // process. At the tool's exit, with the module's threads still winding down,
+    // LeakSanitizer's own tracer can crash and fail a run that did nothing wrong, so the
+    // tool goes without the leak check (later options win; without ASan it is ignored).
+    std::vector<std::string> environment;
+    std::string sanitizerOptions = "ASAN_OPTIONS=";
+    for (char** entry = environ; *entry != nullptr; ++entry)
+    {
+        const std::string variable (*entry);
+        if (variable.rfind (sanitizerOptions, 0) == 0)
+            sanitizerOptions = variable + ":";
+        else
+            environment.push_back (variable);
+    }
+    environment.push_back (sanitizerOptions + "detect_leaks=0");
+    return environment;
+}
+
 ToolRun runTool (const std::vector<std::string>& arguments, const fs::path& workingFolder)
 {
     const auto outFile = workingFolder / ".tool-stdout";
@@ -127,21 +155,7 @@ ToolRun runTool (const std::vector<std::string>& arguments, const fs::path& work
         argv.push_back (a.data());
     argv.push_back (nullptr);
 
-    // Loading, rendering through and unloading the module are leak-checked in this
-    // process. At the tool's exit, with the module's threads still winding down,
-    // LeakSanitizer's own tracer can crash and fail a run that did nothing wrong, so the
-    // tool goes without the leak check (later options win; without ASan it is ignored).
-    std::vector<std::string> environmentStrings;
-    std::string sanitizerOptions = "ASAN_OPTIONS=";
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        const std::string variable (*entry);
-        if (variable.rfind (sanitizerOptions, 0) == 0)
-            sanitizerOptions = variable + ":";
-        else
-            environmentStrings.push_back (variable);
-    }
-    environmentStrings.push_back (sanitizerOptions + "detect_leaks=0");
+    auto environmentStrings = toolEnvironment();
     std::vector<char*> environment;
     for (auto& e : environmentStrings)
         environment.push_back (e.data());

@@ -61,6 +61,13 @@ struct ToolRun
     std::string out, err;
 };
 
+// Whether /sys is the kernel's own folder, where nobody (not even root) makes a file: a
+// folder that refuses any output, with a reason from the system.
+bool kernelFolderRefusesFiles();
+
+// The environment the tool runs in: this process's, without the leak check.
+std::vector<std::string> toolEnvironment();
+
 // Runs vornelle-host with these arguments in the given folder.
 ToolRun runTool (const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);
 

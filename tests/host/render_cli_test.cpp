@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace vhost::test
@@ -85,9 +86,8 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "render", "in.wav", "takes" }, "takes is a folder; OUTPUT is one .wav file (to render into a folder: --out-dir takes)" },
         { { "render", "in.wav", "takes/" }, "--out-dir takes/" },
         { { "render", "takes", "out.wav" }, "takes is a folder, not an audio file (to render every file in it: render --out-dir OUTDIR takes/*)" },
-        { { "render", "takes/", "--out-dir", "rendered" }, "takes/ is a folder, not an audio file (to render every file in it" },
+        { { "render", "takes/", "--out-dir", "rendered" }, "takes/ is a folder, not an audio file (to render every file in it: render --out-dir OUTDIR takes/*)" },
         { { "render", "in.wav", "out.wav", "--rate", "48000.7" }, "--rate must be a whole number of Hz (a WAV file stores no fraction), got 48000.7" },
-        { { "render", "in.wav", "/sys/out.wav" }, "cannot write into the folder /sys: " },
         { { "render", "in.wav", "out.wav", "--jobs", "2" }, "--jobs is how many files of a batch render at the same time; it needs --out-dir DIR" },
         { { "render", "out.wav", "--demo", "jazz" }, "--demo is music, noise or drums, got 'jazz'" },
         { { "render", "in.wav", "out.wav", "--demo", "noise" }, "cannot be used with an INPUT" },
@@ -101,11 +101,15 @@ TEST_F (RenderCommand, RefusalsAreOneLineAndLeaveNothingBehind)
         { { "frobnicate" }, "unknown command" },
     };
 
+    std::vector<Case> all (std::begin (cases), std::end (cases));
+    if (kernelFolderRefusesFiles())
+        all.push_back ({ { "render", "in.wav", "/sys/out.wav" }, "cannot write into the folder /sys: " });
+
     std::map<std::string, std::vector<char>> before;
     for (const auto& name : fixtures)
         if (fs::is_regular_file (fs::symlink_status (folder / name)))
             before[name] = fileBytes (folder / name);
-    for (const auto& c : cases)
+    for (const auto& c : all)
     {
         std::string line;
         for (const auto& a : c.arguments)
@@ -439,9 +443,12 @@ TEST_F (RenderCommand, ParamReportsControllerAndProcessorViews)
     // plug-in is the normalized one, so it is not called plain as if it were in units.
     const auto text = run ({ "param", "--plain", "hp_freq=120" });
     ASSERT_EQ (text.exitCode, 0) << text.err;
-    EXPECT_NE (text.out.find (" vst3-plain "), std::string::npos) << text.out;
     EXPECT_EQ (text.out.find (" plain "), std::string::npos) << text.out;
     EXPECT_NE (text.out.find ("text \"120.0\" Hz"), std::string::npos) << text.out;
+    std::smatch columns;
+    ASSERT_TRUE (std::regex_search (text.out, columns, std::regex (R"(normalized (\S+) +read back \S+ +vst3-plain (\S+) )")))
+        << text.out;
+    EXPECT_EQ (columns[1].str(), columns[2].str()) << text.out;
 
     EXPECT_EQ (run ({ "param", "gain=2" }).exitCode, 2);
     const auto outside = run ({ "param", "--plain", "drive=7" });

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace vhost::test
 {
@@ -37,6 +38,11 @@ TerminalRun runOnTerminal (const std::vector<std::string>& arguments, const fs::
     for (auto& a : argvStrings)
         argv.push_back (a.data());
     argv.push_back (nullptr);
+    auto environmentStrings = toolEnvironment();
+    std::vector<char*> environment;
+    for (auto& e : environmentStrings)
+        environment.push_back (e.data());
+    environment.push_back (nullptr);
 
     winsize size {};
     size.ws_col = 100;
@@ -46,7 +52,7 @@ TerminalRun runOnTerminal (const std::vector<std::string>& arguments, const fs::
     if (child == 0)
     {
         if (chdir (workingFolder.c_str()) == 0)
-            execv (argv[0], argv.data());
+            execve (argv[0], argv.data(), environment.data());
         _exit (127);
     }
     TerminalRun run;
@@ -156,7 +162,9 @@ TEST_F (RenderProgress, ProgressShowsWhereTheUserAsksAndNeverAsControlCharacters
             const auto lines = std::count (result.err.begin(), result.err.end(), '\n');
             EXPECT_GE (lines, 1);
             EXPECT_LE (lines, 10) << result.err;
-            EXPECT_EQ (result.err.rfind ("progress ", 0), 0u) << result.err;
+            std::istringstream each (result.err);
+            for (std::string line; std::getline (each, line);)
+                EXPECT_EQ (line.rfind ("progress ", 0), 0u) << line;
             if (batch)
                 EXPECT_NE (result.err.find ("of all files"), std::string::npos) << result.err;
         }
@@ -172,17 +180,35 @@ TEST_F (RenderProgress, ProgressShowsWhereTheUserAsksAndNeverAsControlCharacters
 // around it measures: reading, resampling, measuring and writing included.
 TEST_F (RenderProgress, SpeedIsThePaceOfTheWholeCommand)
 {
-    const auto started = std::chrono::steady_clock::now();
-    const auto result = run (longRender);
-    const auto waited = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
-    ASSERT_EQ (result.exitCode, 0) << result.err;
+    for (const bool json : { false, true })
+    {
+        SCOPED_TRACE (json ? "json" : "text");
+        auto arguments = longRender;
+        arguments.push_back ("--overwrite");
+        if (json)
+            arguments.push_back ("--json");
+        const auto started = std::chrono::steady_clock::now();
+        const auto result = run (arguments);
+        const auto waited = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+        ASSERT_EQ (result.exitCode, 0) << result.err;
 
-    const auto elapsed = numberIn (result.out, R"(time +([0-9.]+) s, )");
-    const auto speed = numberIn (result.out, R"(time +[0-9.]+ s, ([0-9.]+)x real time)");
-    const auto processing = numberIn (result.out, R"(processing alone: ([0-9.]+) s)");
-    EXPECT_NEAR (elapsed, waited, 0.1 * waited) << result.out;
-    EXPECT_NEAR (speed, 60.0 / waited, 0.1 * 60.0 / waited) << result.out;
-    EXPECT_LT (processing, elapsed) << result.out;
+        const auto elapsed = json ? numberIn (result.out, R"("elapsedSeconds": ([0-9.e+-]+))")
+                                  : numberIn (result.out, R"(time +([0-9.]+) s, )");
+        const auto processing = json ? numberIn (result.out, R"("processSeconds": ([0-9.e+-]+))")
+                                     : numberIn (result.out, R"(processing alone: ([0-9.]+) s)");
+        // Never more than the stopwatch saw (the kernel counts the start in 10 ms ticks,
+        // the text in milliseconds); at most a tenth less, beside what comes after the
+        // reading: the summary, the exit, and the test's wait for both, which a busy
+        // machine may stretch.
+        EXPECT_LE (elapsed, waited + 0.02) << result.out;
+        EXPECT_GE (elapsed, 0.9 * waited - 0.25) << result.out;
+        EXPECT_LT (processing, elapsed) << result.out;
+        if (! json)
+        {
+            const auto speed = numberIn (result.out, R"(time +[0-9.]+ s, ([0-9.]+)x real time)");
+            EXPECT_NEAR (speed, 60.0 / elapsed, 0.05 + 0.0005 * 60.0 / elapsed / elapsed) << result.out;
+        }
+    }
 }
 
 class RenderSummary : public RenderProgress
@@ -223,9 +249,9 @@ TEST_F (RenderSummary, SettingsFromAStateOrPresetFileAreListed)
 
     struct Case { std::vector<std::string> extra; const char* heading; const char* row; };
     const Case cases[] = {
-        { { "--state", "saved.state" }, "settings  (as loaded)\n", "  HP FREQ    = 120" },
-        { { "--preset", "wah.vstpreset" }, "settings  (as loaded)\n", "  TYPE       = " },
-        { { "--state", "saved.state", "--set", "lp_freq=5000" }, "settings  (as loaded, then --set)\n", "  LP FREQ    = 5000" },
+        { { "--state", "saved.state" }, "settings  (as loaded)\n", "  HP FREQ    = 120.0 Hz " },
+        { { "--preset", "wah.vstpreset" }, "settings  (as loaded)\n", "  TYPE       = VCF Clip " },
+        { { "--state", "saved.state", "--set", "lp_freq=5000" }, "settings  (as loaded, then --set)\n", "  LP FREQ    = 5000.0 Hz " },
     };
     for (const auto& c : cases)
     {
@@ -240,7 +266,7 @@ TEST_F (RenderSummary, SettingsFromAStateOrPresetFileAreListed)
         // Every parameter, Bypass last, each on its own row.
         const auto listed = text.out.substr (heading, text.out.find ("loudness ", heading) - heading);
         EXPECT_EQ (std::count (listed.begin(), listed.end(), '\n'), 1 + 13) << listed;
-        EXPECT_NE (listed.find ("  Bypass"), std::string::npos) << listed;
+        EXPECT_EQ (listed.rfind ("\n  Bypass "), listed.rfind ('\n', listed.size() - 2)) << listed;
 
         arguments.push_back ("--json");
         const auto json = run (arguments);
@@ -275,10 +301,20 @@ TEST_F (RenderSummary, LossyInputIsNotGivenABitDepth)
 // exit status 2, before the render.
 TEST_F (RenderSummary, UnwritableOutputFolderIsNamedWithItsReason)
 {
-    const auto result = run ({ "render", "short.wav", "/sys/out.wav" });
-    EXPECT_EQ (result.exitCode, 2);
-    EXPECT_EQ (result.err.rfind ("vornelle-host: cannot write into the folder /sys: ", 0), 0u) << result.err;
-    EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    if (! kernelFolderRefusesFiles())
+        GTEST_SKIP() << "/sys is not the kernel's own folder here";
+    const auto files = folder.fileNames();
+    // The state file's folder too, before OUTPUT is written: no half of the result stays.
+    for (const auto& arguments : { std::vector<std::string> { "render", "short.wav", "/sys/out.wav" },
+                                   std::vector<std::string> { "render", "short.wav", "out.wav", "--save-state", "/sys/s.state" } })
+    {
+        SCOPED_TRACE (arguments.back());
+        const auto result = run (arguments);
+        EXPECT_EQ (result.exitCode, 2);
+        EXPECT_EQ (result.err.rfind ("vornelle-host: cannot write into the folder /sys: ", 0), 0u) << result.err;
+        EXPECT_EQ (std::count (result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ (folder.fileNames(), files);
+    }
 }
 } // namespace
 } // namespace vhost::test

@@ -39,9 +39,12 @@ juce::AudioBuffer<float> resampleInPieces (const juce::AudioBuffer<float>& input
     const auto last = input.getNumChannels() - 1;
     int made = 0;
     // Up to `room` frames at the end of what is made so far; returns how many came.
+    juce::AudioBuffer<float> full (2, 1);   // where nothing more may land
     const auto take = [&] (const float* const* in, int count, bool finishing)
     {
-        float* out[2] = { output.getWritePointer (0, made), output.getWritePointer (last, made) };
+        auto& into = made < output.getNumSamples() ? output : full;
+        const auto at = made < output.getNumSamples() ? made : 0;
+        float* out[2] = { into.getWritePointer (0, at), into.getWritePointer (last, at) };
         const auto roomLeft = std::min (room, output.getNumSamples() - made);
         const auto got = finishing ? resampler.finish (out, roomLeft) : resampler.convert (in, count, out, roomLeft);
         made += got;
@@ -135,7 +138,8 @@ TEST (Streaming, ReplacedFilesKeepTheirIdentity)
     ScratchFolder folder;
     const auto file = folder / "private.wav";
     std::ofstream (file) << "old";
-    ASSERT_EQ (chmod (file.c_str(), 0600), 0);
+    // A mode no umask gives a new file.
+    ASSERT_EQ (chmod (file.c_str(), 0751), 0);
     // Another owner can be kept only by root; anyone may keep their own group.
     const bool root = geteuid() == 0;
     if (root)
@@ -144,7 +148,7 @@ TEST (Streaming, ReplacedFilesKeepTheirIdentity)
     writeThrough (file, "new", ExistingFile::replace);
     struct stat after {};
     ASSERT_EQ (stat (file.c_str(), &after), 0);
-    EXPECT_EQ (after.st_mode & 07777, 0600u);
+    EXPECT_EQ (after.st_mode & 07777, 0751u);
     if (root)
     {
         EXPECT_EQ (after.st_uid, 4321u);
@@ -160,8 +164,15 @@ TEST (Streaming, ReplacedFilesKeepTheirIdentity)
     writeThrough (folder / "latest.wav", "new", ExistingFile::replace);
     EXPECT_TRUE (fs::is_symlink (folder / "latest.wav"));
     EXPECT_EQ (contents (target), "new");
-    EXPECT_EQ (folder.fileNames(), (std::vector<std::string> { "latest.wav", "private.wav", "takes" }));
-    EXPECT_EQ (fs::directory_iterator (folder / "takes")->path().filename(), "mix.wav");
+    const auto everything = [&]
+    {
+        auto names = folder.fileNames();
+        for (const auto& entry : fs::directory_iterator (folder / "takes"))
+            names.push_back ("takes/" + entry.path().filename().string());
+        return names;
+    };
+    const std::vector<std::string> expected { "latest.wav", "private.wav", "takes", "takes/mix.wav" };
+    EXPECT_EQ (everything(), expected);
 
     // A link to nothing has no file to replace, and an existing file is kept unless asked.
     fs::create_symlink ("takes/gone.wav", folder / "dangling.wav");
@@ -169,12 +180,17 @@ TEST (Streaming, ReplacedFilesKeepTheirIdentity)
     EXPECT_FALSE (fs::exists (folder / "takes" / "gone.wav"));
     EXPECT_THROW (writeThrough (target, "newer", ExistingFile::keep), UsageError);
     EXPECT_EQ (contents (target), "new");
+    auto withLink = expected;
+    withLink.insert (withLink.begin(), "dangling.wav");
+    EXPECT_EQ (everything(), withLink) << "a refusal left a file behind";
 }
 
 // A folder nobody may write into (not even root: the kernel's own) is named with the
 // system's reason, as a mistake of the user's, before anything is made.
 TEST (Streaming, UnwritableFolderIsRefusedWithTheReason)
 {
+    if (! kernelFolderRefusesFiles())
+        GTEST_SKIP() << "/sys is not the kernel's own folder here";
     try
     {
         OutputFile output ("/sys/vornelle-test.wav", ExistingFile::keep);

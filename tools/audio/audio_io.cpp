@@ -81,8 +81,6 @@ AudioFileReader::AudioFileReader (const std::string& filePath) : path (filePath)
     if (reader == nullptr)
         throw UsageError ("not an audio file in a known format (WAV, AIFF, FLAC, Ogg Vorbis): " + path);
 
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        throw UsageError ("input file is too long: " + path);
     // A buffer gets one channel per channel the header claims, before a sample is read.
     if (reader->numChannels < 1 || reader->numChannels > maxChannels)
         throw UsageError ("damaged " + reader->getFormatName().toStdString() + ": its header claims "
@@ -114,6 +112,9 @@ int AudioFileReader::read (juce::AudioBuffer<float>& into)
 AudioFileData readAudioFile (const std::string& path)
 {
     AudioFileReader reader (path);
+    // Held whole, the samples must fit a buffer; read a piece at a time, any length does.
+    if (reader.lengthInFrames() > std::numeric_limits<int>::max())
+        throw UsageError ("input file is too long: " + path);
     AudioFileData data;
     data.sampleRate = reader.sampleRate();
     data.formatName = reader.formatName();
@@ -166,8 +167,7 @@ void writeWavFile (const std::string& path, const juce::AudioBuffer<float>& samp
 void writeFileAtomically (const std::string& path, const std::vector<char>& bytes, ExistingFile existing)
 {
     OutputFile output (path, existing);
-    if (! output.file().replaceWithData (bytes.data(), bytes.size()))
-        throw UsageError ("could not write " + path + ": " + std::strerror (errno));
+    output.write (bytes);
     output.commit();
 }
 

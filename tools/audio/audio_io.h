@@ -58,7 +58,8 @@ private:
     long long position = 0;
 };
 
-// The whole file at once (for short files and tests). Throws as AudioFileReader does.
+// The whole file at once (for short files and tests). Throws as AudioFileReader does, and
+// for a file longer than a buffer holds.
 AudioFileData readAudioFile (const std::string& path);
 
 // A WAV result written as it is made, 24-bit integer or 32-bit float, into an OutputFile:

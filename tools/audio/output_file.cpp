@@ -98,6 +98,12 @@ OutputFile::~OutputFile()
         temporary.deleteFile();
 }
 
+void OutputFile::write (const std::vector<char>& bytes)
+{
+    if (! temporary.replaceWithData (bytes.data(), bytes.size()))
+        throw UsageError ("could not write " + path + ": " + reason (errno));
+}
+
 void OutputFile::commit()
 {
     const auto from = temporary.getFullPathName().toStdString(), to = target.getFullPathName().toStdString();

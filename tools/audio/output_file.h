@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <string>
+#include <vector>
 
 namespace vhost
 {
@@ -29,6 +30,9 @@ public:
     OutputFile& operator= (const OutputFile&) = delete;
 
     const juce::File& file() const { return temporary; }
+
+    // The whole contents at once, into the hidden file. Throws UsageError with the reason.
+    void write (const std::vector<char>& bytes);
 
     // Gives the hidden file the target's name. A replaced file passes on its permissions
     // (and its owner and group, where the system lets us): only its contents change.

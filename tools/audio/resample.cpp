@@ -25,11 +25,7 @@ size_t checkedOutputLength (size_t inFrames, double fromRate, double toRate)
         throw UsageError ("cannot resample from " + std::to_string ((long long) fromRate) + " Hz to "
                           + std::to_string ((long long) toRate) + " Hz (rates below 1000 Hz, or more than 256 times "
                           "apart, are not audio)");
-    // A file that claims a tiny rate would come out longer than a buffer can be.
-    const auto expected = (double) inFrames * toRate / fromRate;
-    if (expected > (double) std::numeric_limits<int>::max() / 2)
-        throw UsageError ("too long once resampled to " + std::to_string ((long long) toRate) + " Hz");
-    return (size_t) std::llround (expected);
+    return (size_t) std::llround ((double) inFrames * toRate / fromRate);
 }
 
 using SoxrPointer = std::unique_ptr<soxr, decltype (&soxr_delete)>;
@@ -51,6 +47,9 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
     const auto channels = (unsigned) input.getNumChannels();
     const auto inFrames = (size_t) input.getNumSamples();
     const auto outFrames = checkedOutputLength (inFrames, fromRate, toRate);
+    // Held whole, the result must fit a buffer; streamed, any length converts.
+    if (outFrames > (size_t) std::numeric_limits<int>::max() / 2)
+        throw UsageError ("too long once resampled to " + std::to_string ((long long) toRate) + " Hz");
     juce::AudioBuffer<float> output ((int) channels, (int) outFrames);
     output.clear();
     if (inFrames == 0 || outFrames == 0)
@@ -93,6 +92,7 @@ struct StreamingResampler::Converter
 
 StreamingResampler::StreamingResampler (int numChannels, double fromRate, double toRate, long long inputFrames)
     : channels (numChannels),
+      noInput ((size_t) std::max (numChannels, 1), nullptr),
       outputLength ((long long) checkedOutputLength ((size_t) inputFrames, fromRate, toRate))
 {
     // Given the whole input and room for the whole output at once, soxr takes only the
@@ -128,8 +128,7 @@ int StreamingResampler::convert (const float* const* in, int numFrames, float* c
         return 0;
     const auto taken = std::min<long long> (numFrames, inputToUse - inputUsed);
     inputUsed += taken;
-    static const float* const noInput[64] = {};
-    return collect (taken > 0 ? in : noInput, (size_t) taken, false, out, room);
+    return collect (taken > 0 ? in : noInput.data(), (size_t) taken, false, out, room);
 }
 
 int StreamingResampler::finish (float* const* out, int room)

@@ -5,13 +5,13 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
+#include <vector>
 
 namespace vhost
 {
 // Every channel from `fromRate` to `toRate`; the length scales with the rates. Throws
 // UsageError for rates below 1000 Hz or more than 256 times apart, or a result too long
-// for a buffer, HostError
-// when libsoxr fails.
+// for a buffer, HostError when libsoxr fails.
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double fromRate, double toRate);
 
 // The same conversion a piece at a time: the frames that come out, joined, are exactly
@@ -19,7 +19,8 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
 class StreamingResampler
 {
 public:
-    // `inputFrames` is the whole input's length, which fixes the output's. Throws as resample().
+    // `inputFrames` is the whole input's length, which fixes the output's. Throws as
+    // resample(), but for length: a stream may be as long as it likes.
     StreamingResampler (int numChannels, double fromRate, double toRate, long long inputFrames);
     ~StreamingResampler();
 
@@ -40,6 +41,7 @@ private:
     struct Converter;
     std::unique_ptr<Converter> converter;
     int channels;
+    std::vector<const float*> noInput;   // what soxr is handed with no new frames
     long long inputToUse, inputUsed = 0, outputLength, made = 0;
     bool filtersEmpty = false;
 };

@@ -65,6 +65,7 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
         }
         const auto outcome = renderIntoWavFile (*plugin, input, setup, writer, progress);
         plugin.reset();
+        writer.finish();
 
         return { 0, resultText (outcome.out.loudness)
                         + (input.resampled() ? ", " + describeResampling (input.fileRate(), input.renderRate()) : "") };

@@ -199,7 +199,6 @@ FileRenderOutcome renderIntoWavFile (PluginInstance& plugin, RenderInput& input,
     MeasuredWavOutput sink (writer, setup.sampleRate);
     FileRenderOutcome outcome;
     outcome.result = renderStream (plugin, setup, source, sink);
-    writer.finish();
     outcome.in = source.measures();
     outcome.out = sink.measures();
     if (progress)

@@ -62,7 +62,8 @@ struct FileRenderOutcome
     StreamResult result;
 };
 
-// `progress` hears the fraction of the input done (0..1) as the render goes.
+// `progress` hears the fraction of the input done (0..1) as the render goes. The file is
+// complete but not yet in place: the caller finishes it once all else has succeeded.
 FileRenderOutcome renderIntoWavFile (PluginInstance&, RenderInput&, const RenderSetup&, WavFileWriter&,
                                      const std::function<void (double)>& progress);
 } // namespace vhost

@@ -49,9 +49,9 @@ ProgressDisplay::~ProgressDisplay()
 
 void ProgressDisplay::update (size_t file, double fraction)
 {
+    const std::lock_guard<std::mutex> lock (mutex);
     if (style == ProgressStyle::none || file >= fractions.size())
         return;
-    const std::lock_guard<std::mutex> lock (mutex);
     fractions[file] = std::clamp (fraction, 0.0, 1.0);
     draw();
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace vhost
@@ -307,11 +308,15 @@ double secondsSinceStart (std::chrono::steady_clock::time_point fallback)
     for (int i = 3; i <= 22 && fields >> field; ++i)
         if (i == 22)
             startTicks = std::strtoull (field.c_str(), nullptr, 10);
+    const auto sinceFallback = std::chrono::duration<double> (std::chrono::steady_clock::now() - fallback).count();
     timespec now {};
     const auto ticksPerSecond = sysconf (_SC_CLK_TCK);
     if (startTicks == 0 || ticksPerSecond <= 0 || clock_gettime (CLOCK_BOOTTIME, &now) != 0)
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - fallback).count();
-    return (double) now.tv_sec + now.tv_nsec * 1e-9 - (double) startTicks / (double) ticksPerSecond;
+        return sinceFallback;
+    const auto sinceStart = (double) now.tv_sec + now.tv_nsec * 1e-9 - (double) startTicks / (double) ticksPerSecond;
+    // Loading takes moments: a start much earlier (a shell that exec'd us after its own
+    // work, a sandbox whose clocks disagree) is not this command's, nor one after `fallback`.
+    return sinceStart >= sinceFallback && sinceStart <= sinceFallback + 2.0 ? sinceStart : sinceFallback;
 }
 
 int runRender (const RenderOptions& options)
@@ -336,16 +341,22 @@ int runRender (const RenderOptions& options)
     setup.sampleRate = input->renderRate();
 
     // Made before the plug-in loads, so an output that cannot be written is refused at once;
-    // it takes OUTPUT's name only once the render has succeeded.
+    // each takes its name only once the render and both writes have succeeded.
     WavFileWriter writer (line.output, setup.sampleRate, 2, line.asFloat, line.existing);
+    std::optional<OutputFile> stateFile;
+    if (! line.stateOut.empty())
+        stateFile.emplace (line.stateOut, line.existing);
     FileRenderOutcome outcome;
     {
         const auto module = Vst3Module::open (line.bundle);
         PluginInstance plugin (*module);
         ProgressDisplay progress (line.progress, { line.input.empty() ? "demo (" + line.demo + ")" : line.input });
         outcome = renderIntoWavFile (plugin, *input, setup, writer, [&progress] (double done) { progress.update (0, done); });
-        if (! line.stateOut.empty())
-            writeFileAtomically (line.stateOut, outcome.result.stateAfter, line.existing);
+        if (stateFile)
+            stateFile->write (outcome.result.stateAfter);
+        writer.finish();
+        if (stateFile)
+            stateFile->commit();
     }   // the plug-in unloaded too: all the user waits for but the summary
 
     auto report = reportOf (line, *input, setup, outcome);
