@@ -145,11 +145,14 @@ while IFS='|' read -r _ option long; do
     fail "vornelle-filters.1 lists $option, which vornelle-filters --help does not"
 done <<<"$app_options"
 
-# How to unmute the input: the page leads through the same labels of the window as the help.
+# How to unmute the input: the page leads through the same labels of the window as the
+# help, in the same order, in one sentence (no full stop between them), each text read
+# across its line breaks.
 app_page_text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$pages/vornelle-filters.1" 2>/dev/null | tr -s ' \n' '  ')
-for label in "Options" "Audio/MIDI Settings..." "Mute audio input"; do
-    grep -qF -- "$label" <<<"$app_help" || fail "vornelle-filters --help does not name \"$label\" on the way to unmute the input"
-    grep -qF -- "$label" <<<"$app_page_text" || fail "vornelle-filters.1 does not name \"$label\" on the way to unmute the input"
-done
+unmute_path='Options[^.]*Audio/MIDI Settings\.\.\.[^.]*Mute audio input'
+grep -qE -- "$unmute_path" <<<"${app_help//$'\n'/ }" \
+    || fail "vornelle-filters --help does not lead through Options, \"Audio/MIDI Settings...\" and \"Mute audio input\" to unmute the input"
+grep -qE -- "$unmute_path" <<<"$app_page_text" \
+    || fail "vornelle-filters.1 does not lead through Options, \"Audio/MIDI Settings...\" and \"Mute audio input\" to unmute the input"
 
 finish

@@ -21,12 +21,20 @@ mode=$1
 app=$2
 [ -x "$app" ] || die "no standalone app at $app (build the format targets first)"
 
-# An X display number nobody serves: no socket, no lock file, nothing on its TCP port.
+# display_taken NUMBER: an X server may serve :NUMBER: its socket is there (as a file or
+# as an abstract socket, which Xlib tries first), its lock file, or a listener on its
+# TCP port.
+display_taken() {
+    [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ] && return 0
+    grep -qE "[[:space:]]@/tmp/\.X11-unix/X$1\$" /proc/net/unix 2>/dev/null && return 0
+    (exec 3<>"/dev/tcp/127.0.0.1/$((6000 + $1))") 2>/dev/null
+}
+
+# An X display number nobody serves.
 unserved_display() {
     local number
     for number in $(seq 900 999); do
-        [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
-        (exec 3<>"/dev/tcp/127.0.0.1/$((6000 + number))") 2>/dev/null && continue
+        display_taken "$number" && continue
         echo ":$number"
         return 0
     done
@@ -34,14 +42,26 @@ unserved_display() {
 }
 
 if [ "$mode" = without-display ]; then
-    need_tools timeout
+    need_tools timeout strings
     unserved=$(unserved_display)
-    # The labels the help leads through, each as JUCE's standalone window shows it: the
-    # app's own code holds every one of them.
+    # The labels the help leads through, each as JUCE's standalone window shows it. The
+    # help's own text holds them all, so each must be a whole string literal of JUCE's
+    # window: in that window's header in the JUCE tree the build used, and in the app.
+    # There the linker may keep a literal as the end of a longer one ("Settings..."
+    # inside "Audio/MIDI Settings..."), which the app alone cannot tell apart.
+    build=$(dirname "$(readlink -f "$app")")
+    until [ -f "$build/CMakeCache.txt" ] || [ "$build" = / ]; do build=$(dirname "$build"); done
+    juce=$(sed -n 's/^JUCE_SOURCE_DIR:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null)
+    window_header="$juce/modules/juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h"
+    [ -n "$juce" ] && [ -f "$window_header" ] || die "no JUCE standalone window header from the build of $app ($window_header)"
+    app_strings=$(strings -a "$app")
     unmute_path='Options > "Audio/MIDI Settings..." > untick "Mute audio input"'
     for label in "Options" "Audio/MIDI Settings..." "Mute audio input" \
                  "Audio input is muted to avoid feedback loop" "Settings..."; do
-        grep -qaF -- "$label" "$app" || fail "the app has no label \"$label\", which its help names"
+        grep -qF -- "\"$label\"" "$window_header" \
+            || fail "JUCE's standalone window has no label \"$label\", which the app's help names ($window_header)"
+        awk -v label="$label" 'substr($0, length($0) - length(label) + 1) == label { found = 1 } END { exit !found }' \
+            <<<"$app_strings" || fail "the app holds no string \"$label\" of its own, which its help names"
     done
     # ENVIRONMENT | ARGUMENT | STATUS | STREAM | the one line (extended regex) or a phrase in it
     rows=(
@@ -50,7 +70,7 @@ if [ "$mode" = without-display ]; then
         "-u DISPLAY -u WAYLAND_DISPLAY|--help|0|stdout|$unmute_path"
     )
     # Wayland alone: JUCE, which draws through X, tries ":0.0", which must be unserved here.
-    if [ -e /tmp/.X11-unix/X0 ]; then
+    if display_taken 0; then
         echo "note: :0 is served here, so a Wayland-only session was not tried"
     else
         rows+=("-u DISPLAY WAYLAND_DISPLAY=vornelle-test-none||1|stderr|^vornelle-filters: no display to open the window on: cannot connect to the X display :0.0 \(DISPLAY is not set\)$")

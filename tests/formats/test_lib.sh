@@ -112,9 +112,11 @@ finish() {
 
 # installed_pages_agree BIN_DIR MAN1_DIR WHAT: in one install, every program of ours has
 # its manual page beside it and every page its program, and each page a SEE ALSO names
-# is installed too (a reader who follows it finds it). WHAT names the install.
+# is installed too (a reader who follows it finds it). Each page of ours points to the
+# other programs' pages, so a page whose SEE ALSO yields no page was misread (or lost
+# it). WHAT names the install.
 installed_pages_agree() {
-    local bin=$1 man1=$2 what=$3 program page name reference section pages=0
+    local bin=$1 man1=$2 what=$3 program page name reference section pages=0 references
     for program in "$bin"/vornelle-*; do
         [ -e "$program" ] || continue
         [ -f "$man1/$(basename "$program").1.gz" ] \
@@ -125,6 +127,7 @@ installed_pages_agree() {
         pages=$((pages + 1))
         name=$(basename "$page" .1.gz)
         [ -x "$bin/$name" ] || fail "$what: the manual page $name(1) is installed without $bin/$name"
+        references=0
         while read -r reference; do
             [ -n "$reference" ] || continue
             section=${reference##*(}
@@ -132,7 +135,9 @@ installed_pages_agree() {
             reference=${reference%(*}
             [ -f "$(dirname "$man1")/man$section/$reference.$section.gz" ] \
                 || fail "$what: $name(1) says SEE ALSO $reference($section), which is not installed with it"
+            references=$((references + 1))
         done < <(see_also_references "$page")
+        [ "$references" -gt 0 ] || fail "$what: no page named under SEE ALSO could be read from $name(1)"
     done
     [ "$pages" -gt 0 ] || fail "$what: no manual pages of ours in $man1"
 }

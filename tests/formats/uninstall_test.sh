@@ -5,8 +5,9 @@
 #                   then the uninstall: nothing of ours is left in that HOME, the user's
 #                   own files are, and nothing outside that HOME is named or touched (the
 #                   package's staging keeps every file; the lists CPack must not write).
-#   outside-prefix  a hand-made list naming files outside the prefix recorded with it:
-#                   each is refused and kept, while the file inside the prefix goes.
+#   outside-prefix  a hand-made list naming files outside the prefix recorded with it, in
+#                   words or through a symbolic link: each is refused and kept, while the
+#                   files inside the prefix go; the list stays for another run.
 # Usage: uninstall_test.sh after-deb|outside-prefix BUILD_DIR GENERATOR MAKE_PROGRAM
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -102,14 +103,29 @@ after_deb() {
 }
 
 outside_prefix() {
-    local prefix="$scratch/prefix" status
-    # Each listed path and whether the uninstall may remove it.
+    # Glob characters in the prefix, as in HOME=/home/a[1], must not make a folder of
+    # ours look empty while a user's file is in it.
+    local prefix="$scratch/prefix[1]" status
+    # Each listed path and what the uninstall may do with it: remove it, keep it, remove
+    # it as the symbolic link it is (to a file outside), never what it points to, or
+    # nothing, as it is gone already.
     local cases=(
         "removed|$prefix/lib/vst3/Vornelle Filters.vst3/ours.txt"
+        "removed|$prefix/share/vornelle-filters/ours.txt"
+        "link|$prefix/lib/vst3/Vornelle Filters.vst3/points-out.txt"
         "kept|$scratch/outside/theirs.txt"
         "kept|$prefix/../outside/climbs-out.txt"
         "kept|$prefix-sibling/shares-the-prefix-letters.txt"
+        "kept|$prefix/linked/through-a-link.txt"
+        "gone|$prefix/linked/Vornelle Filters Elsewhere.vst3/Contents/gone.so"
     )
+    # A folder in the prefix that is a symbolic link to one outside it: the words say
+    # inside, the files are not. Nor is the empty folder of our name out there.
+    local elsewhere="$scratch/outside/Vornelle Filters Elsewhere.vst3"
+    mkdir -p "$prefix" "$elsewhere"
+    ln -s "$scratch/outside" "$prefix/linked"
+    # A user's own file in a folder of ours, which is not listed.
+    local user_file="$prefix/share/vornelle-filters/mine.txt"
     local entry path
     {
         echo "prefix=$prefix"
@@ -119,9 +135,15 @@ outside_prefix() {
     cp "$scratch/hand-made.txt" "$user_installs/hand-made.all.txt"
     # A list without its prefix line: nothing of it goes, the list included.
     printf '%s\n' "$scratch/outside/unprefixed.txt" >"$user_installs/no-prefix.all.txt"
-    for entry in "${cases[@]}" "kept|$scratch/outside/unprefixed.txt"; do
+    for entry in "${cases[@]}" "kept|$scratch/outside/unprefixed.txt" "kept|$user_file"; do
         path=${entry#*|}
-        mkdir -p "$(dirname "$path")" && echo mine >"$path"
+        [ "${entry%%|*}" = gone ] && continue
+        mkdir -p "$(dirname "$path")"
+        if [ "${entry%%|*}" = link ]; then
+            echo mine >"$scratch/outside/pointed-at.txt" && ln -s "$scratch/outside/pointed-at.txt" "$path"
+        else
+            echo mine >"$path"
+        fi
     done
 
     run_uninstall "$build" "$generator" "$make_program" "$scratch/uninstall.log"
@@ -129,22 +151,39 @@ outside_prefix() {
     [ "$status" != 0 ] || fail "the uninstall passed over refused entries with status 0"
     for entry in "${cases[@]}"; do
         path=${entry#*|}
-        if [ "${entry%%|*}" = removed ]; then
-            expect_no_path "$path"
-            grep -q -F -e "-- Removing $path" "$scratch/uninstall.log" || fail "the uninstall did not say it removed $path"
-        else
-            expect_file "$path"
-            grep -q -F -e "Refused: $path " "$scratch/uninstall.log" || fail "no refusal of $path in: $(cat "$scratch/uninstall.log")"
-        fi
+        case "${entry%%|*}" in
+            removed | link)
+                [ ! -e "$path" ] && [ ! -L "$path" ] || fail "should not exist: $path"
+                grep -q -F -e "-- Removing $path" "$scratch/uninstall.log" || fail "the uninstall did not say it removed $path"
+                ;;
+            kept)
+                expect_file "$path"
+                grep -q -F -e "Refused: $path " "$scratch/uninstall.log" || fail "no refusal of $path in: $(cat "$scratch/uninstall.log")"
+                ;;
+        esac
     done
+    expect_file "$scratch/outside/pointed-at.txt"
+    [ -d "$elsewhere" ] || fail "the uninstall removed $elsewhere, outside the prefix, through $prefix/linked"
     expect_file "$scratch/outside/unprefixed.txt"
     grep -q -F "Refused: $user_installs/no-prefix.all.txt names no prefix" "$scratch/uninstall.log" \
         || fail "no refusal of the list without a prefix in: $(cat "$scratch/uninstall.log")"
-    expect_no_path "$user_installs/hand-made.all.txt"
     expect_file "$user_installs/no-prefix.all.txt"
-    # The bundle folder that held our file goes with it; the prefix itself stays.
+    # The bundle folder that held only our files goes with them; the folder that holds the
+    # user's file stays with it, and so does the prefix itself.
     expect_no_path "$prefix/lib/vst3/Vornelle Filters.vst3"
     [ -d "$prefix/lib/vst3" ] || fail "the uninstall removed $prefix/lib/vst3, which is not ours"
+    expect_file "$user_file"
+
+    # A list with refused entries is kept, so that the uninstall can be run again once they
+    # are sorted out: the second run refuses the same entries, and finds something to do.
+    expect_file "$user_installs/hand-made.all.txt"
+    run_uninstall "$build" "$generator" "$make_program" "$scratch/again.log"
+    status=$?
+    [ "$status" != 0 ] || fail "the second uninstall passed over refused entries with status 0"
+    ! grep -q "Nothing to uninstall" "$scratch/again.log" \
+        || fail "the second uninstall found nothing to do: $(cat "$scratch/again.log")"
+    [ "$(grep '^Refused' "$scratch/uninstall.log")" = "$(grep '^Refused' "$scratch/again.log")" ] \
+        || fail "the second uninstall refused other entries than the first:$(diff <(grep '^Refused' "$scratch/uninstall.log") <(grep '^Refused' "$scratch/again.log") | sed 's/^/\n  /')"
 }
 
 case "$case_name" in
