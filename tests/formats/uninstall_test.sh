@@ -5,9 +5,17 @@
 #                   then the uninstall: nothing of ours is left in that HOME, the user's
 #                   own files are, and nothing outside that HOME is named or touched (the
 #                   package's staging keeps every file; the lists CPack must not write).
+#                   That HOME's ~/.vst3 is a symbolic link to a folder elsewhere before
+#                   the installs, as for a user who keeps plug-ins on another disk: what
+#                   the installs wrote through it goes, the link and the user's files
+#                   out there stay.
 #   outside-prefix  a hand-made list naming files outside the prefix recorded with it, in
 #                   words or through a symbolic link: each is refused and kept, while the
-#                   files inside the prefix go; the list stays for another run.
+#                   files inside the prefix go; the list stays for another run. Beside it,
+#                   a real install into that prefix (whose unbalanced `[` CMake's lists
+#                   would trip on) whose preset folder is then moved and replaced by a link to another
+#                   folder holding a file of the same name: that file is refused and kept,
+#                   the rest of the install goes.
 # Usage: uninstall_test.sh after-deb|outside-prefix BUILD_DIR GENERATOR MAKE_PROGRAM
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,7 +45,9 @@ lists_snapshot() {
 after_deb() {
     need_tools cpack dpkg-deb
     local home="$scratch/home" components component list staging f
-    mkdir -p "$home"
+    local vst3_elsewhere="$scratch/vst3-elsewhere"
+    mkdir -p "$home" "$vst3_elsewhere"
+    ln -s "$vst3_elsewhere" "$home/.vst3"
     # The components the demo installs, as it installs them: per user, into $HOME.
     components=$(sed -n 's/^for component in \(.*\); do$/\1/p' "$here/../../scripts/demo.sh")
     [ -n "$components" ] || die "scripts/demo.sh names no components to install"
@@ -91,9 +101,11 @@ after_deb() {
     for f in "${theirs[@]}"; do expect_file "$f"; rm -f "$f"; done
     rmdir "$home/.vst3/presets/Tormi Lab/Vornelle Filters" "$home/.vst3/presets/Tormi Lab" 2>/dev/null
     local left
-    # Where the installs write; anywhere in HOME, nothing named after us.
-    left=$(cd "$home" && { find .vst3 .lv2 .local \( -type f -o -type l \) -print; find . \( -iname '*vornelle*' -o -name 'Tormi Lab' \) -print; } 2>/dev/null)
-    [ -z "$left" ] || fail "left after the uninstall, under HOME: $(tr '\n' ' ' <<<"$left")"
+    # Where the installs write, ~/.vst3 followed; anywhere in HOME or where ~/.vst3 leads,
+    # nothing named after us.
+    left=$(cd "$home" && { find -H .vst3 .lv2 .local \( -type f -o -type l \) -print; find . "$vst3_elsewhere" \( -iname '*vornelle*' -o -name 'Tormi Lab' \) -print; } 2>/dev/null)
+    [ -z "$left" ] || fail "left after the uninstall, under HOME or in $vst3_elsewhere: $(tr '\n' ' ' <<<"$left")"
+    [ "$(readlink "$home/.vst3")" = "$vst3_elsewhere" ] || fail "the uninstall did not leave the link $home/.vst3 as it was"
     [ -z "$(lists_snapshot)" ] || fail "the uninstall kept its lists: $(ls "$user_installs")"
 
     (cd "$staging" && find . -type f -exec md5sum {} + | sort) >"$scratch/staged.after"
@@ -104,8 +116,12 @@ after_deb() {
 
 outside_prefix() {
     # Glob characters in the prefix, as in HOME=/home/a[1], must not make a folder of
-    # ours look empty while a user's file is in it.
-    local prefix="$scratch/prefix[1]" status
+    # ours look empty while a user's file is in it; nor may an unbalanced `[`, as in
+    # /home/a[2, make CMake's list handling run the lines of a list together.
+    # The prefix as it really is (TMPDIR may be a link): a hand-made list records no real
+    # places, so its files count as installed where the list names them.
+    local prefix status
+    prefix="$(realpath "$scratch")/prefix[1]x[2"
     # Each listed path and what the uninstall may do with it: remove it, keep it, remove
     # it as the symbolic link it is (to a file outside), never what it points to, or
     # nothing, as it is gone already.
@@ -124,6 +140,21 @@ outside_prefix() {
     local elsewhere="$scratch/outside/Vornelle Filters Elsewhere.vst3"
     mkdir -p "$prefix" "$elsewhere"
     ln -s "$scratch/outside" "$prefix/linked"
+
+    # The VST3 component installed into that prefix, its list read back line by line.
+    cmake --install "$build" --component vst3 --prefix "$prefix" >"$scratch/install.log" 2>&1 \
+        || die "installing vst3 into $prefix failed: $(cat "$scratch/install.log")"
+    local presets="$prefix/share/vst3/presets/Tormi Lab/Vornelle Filters" installed_presets
+    installed_presets=("$presets"/*.vstpreset)
+    [ -f "${installed_presets[0]}" ] || die "the vst3 install put no preset in $presets"
+    local preset_name
+    preset_name=$(basename "${installed_presets[0]}")
+    # Then its preset folder moves away and a link to another folder takes its place,
+    # where a file of the same name is someone else's.
+    mv "$presets" "$scratch/moved-presets"
+    mkdir -p "$scratch/other-presets"
+    echo theirs >"$scratch/other-presets/$preset_name"
+    ln -s "$scratch/other-presets" "$presets"
     # A user's own file in a folder of ours, which is not listed.
     local user_file="$prefix/share/vornelle-filters/mine.txt"
     local entry path
@@ -173,6 +204,16 @@ outside_prefix() {
     expect_no_path "$prefix/lib/vst3/Vornelle Filters.vst3"
     [ -d "$prefix/lib/vst3" ] || fail "the uninstall removed $prefix/lib/vst3, which is not ours"
     expect_file "$user_file"
+    # The install's own files went with its bundle (above), but for those the new link
+    # leads away.
+    [ "$(cat "$scratch/other-presets/$preset_name")" = theirs ] \
+        || fail "the uninstall removed or changed $scratch/other-presets/$preset_name through the link $presets"
+    local leads_to
+    leads_to="$(realpath "$scratch/other-presets")/$preset_name"
+    grep -q -F "Refused: $presets/$preset_name now leads to $leads_to, but its install put it at $presets/$preset_name" \
+        "$scratch/uninstall.log" || fail "no refusal of $presets/$preset_name in: $(cat "$scratch/uninstall.log")"
+    [ "$(readlink "$presets")" = "$scratch/other-presets" ] || fail "the uninstall did not leave the link $presets as it was"
+    expect_file "$scratch/moved-presets/$preset_name"
 
     # A list with refused entries is kept, so that the uninstall can be run again once they
     # are sorted out: the second run refuses the same entries, and finds something to do.
