@@ -57,6 +57,13 @@ endfunction()
 
 files_in("${lists_dir}" "*.txt" lists)
 if(NOT lists)
+    # Nothing to do is not a failure: a second uninstall, or one before any install, ends
+    # well and says why it did nothing.
+    if(IS_DIRECTORY "${lists_dir}")
+        message(STATUS "Nothing to uninstall: what the installs from ${build_dir} wrote was uninstalled \
+already.")
+        return()
+    endif()
     set(why "")
     files_in("${build_dir}" "install_manifest*.txt" cmake_manifests)
     if(cmake_manifests)
@@ -66,8 +73,9 @@ if(NOT lists)
 with the package's own paths. To remove an install made before its files were listed, run that \
 install again, then the uninstall.")
     endif()
-    message(FATAL_ERROR "Nothing to uninstall: no install from ${build_dir} is listed in ${lists_dir} \
+    message(STATUS "Nothing to uninstall: no install from ${build_dir} is listed in ${lists_dir} \
 (install first).${why}")
+    return()
 endif()
 
 # under(PREFIX PATH OUT): OUT is true when PATH lies strictly inside PREFIX, `..` resolved.

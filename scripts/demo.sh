@@ -70,3 +70,9 @@ echo "(loudness in LUFS, range in LU, true peak in dBTP, peaks in dBFS)"
 echo
 echo "Installed: $bundle"
 echo "Rendered:  $folder/ (dry.wav and one file per sound; \`$PWD/$host presets\` says what each does)"
+# The app and vornelle-host went to ~/.local/bin, which a fresh account may not have on
+# its PATH until the next login.
+if [ "$prefix" = "$HOME" ] && [[ ":$PATH:" != *":$HOME/.local/bin:"* ]]; then
+    echo "To run vornelle-filters and vornelle-host by name: export PATH=\"\$HOME/.local/bin:\$PATH\""
+    echo "(Debian adds ~/.local/bin to the PATH at your next login.)"
+fi

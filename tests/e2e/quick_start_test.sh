@@ -102,6 +102,9 @@ echo "quick start: the demo again, then its one-file form aimed at the user's fi
 touch "$scratch/before-again"
 (cd "$work" && env HOME="$home" bash "$repo/scripts/demo.sh" >"$scratch/again.log" 2>&1) \
     || fail "a second scripts/demo.sh failed: $(tail -n 3 "$scratch/again.log")"
+# The new HOME's ~/.local/bin is not on this PATH: the demo says how to run what it installed.
+grep -q -F 'export PATH="$HOME/.local/bin:$PATH"' "$scratch/again.log" \
+    || fail "the demo did not say how to put ~/.local/bin on the PATH: $(tail -n 3 "$scratch/again.log")"
 ! grep -q 'vornelle-host:' "$scratch/again.log" || fail "the second demo reported: $(grep 'vornelle-host:' "$scratch/again.log" | head -n 1)"
 check_demo_folder "the second demo"
 stale=$(find "$demo" -name '*.wav' ! -newer "$scratch/before-again")

@@ -112,6 +112,12 @@ after_deb() {
     cmp -s "$scratch/staged.before" "$scratch/staged.after" \
         || fail "the uninstall changed CPack's staging:$(diff "$scratch/staged.before" "$scratch/staged.after" | sed 's/^/\n  /')"
     [ -n "$(find "$scratch/out" -maxdepth 1 -name '*.deb')" ] || fail "no .deb left in $scratch/out"
+
+    # Run again, it has nothing to do, says so, and ends well.
+    HOME="$home" run_uninstall "$build" "$generator" "$make_program" "$scratch/twice.log" \
+        || fail "a second uninstall failed: $(cat "$scratch/twice.log")"
+    grep -q "Nothing to uninstall: what the installs from .* wrote was uninstalled already" "$scratch/twice.log" \
+        || fail "a second uninstall did not say it had nothing to do: $(cat "$scratch/twice.log")"
 }
 
 outside_prefix() {

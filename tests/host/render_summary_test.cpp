@@ -5,9 +5,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 
 #include <chrono>
 #include <cmath>
@@ -152,6 +156,9 @@ TEST_F (RenderProgress, ProgressShowsWhereTheUserAsksAndNeverAsControlCharacters
             const auto result = run (arguments);
             ASSERT_EQ (result.exitCode, 0) << result.err;
             EXPECT_FALSE (hasControlCharacters (result.err + result.out));
+            // A batch ends with its pace, as one render does.
+            if (batch)
+                EXPECT_NE (result.out.find ("2 of 2 files rendered; 61.00 s of audio in "), std::string::npos) << result.out;
             if (! c.lines)
             {
                 EXPECT_EQ (result.err, "");
@@ -209,6 +216,48 @@ TEST_F (RenderProgress, SpeedIsThePaceOfTheWholeCommand)
             EXPECT_NEAR (speed, 60.0 / elapsed, 0.05 + 0.0005 * 60.0 / elapsed / elapsed) << result.out;
         }
     }
+}
+
+// Stopped halfway (Ctrl-C), a render leaves nothing behind: not its result, and not the
+// hidden file it was writing, which the user would never see to delete.
+TEST_F (RenderProgress, InterruptedRenderLeavesNoFileBehind)
+{
+    // One frame a block keeps the render busy for seconds, time enough to interrupt it.
+    std::vector<std::string> argvStrings { toolPath(), "render", "long.wav", "out.wav", "--block", "1", "--quiet" };
+    std::vector<char*> argv;
+    for (auto& a : argvStrings)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    auto environmentStrings = toolEnvironment();
+    std::vector<char*> environment;
+    for (auto& e : environmentStrings)
+        environment.push_back (e.data());
+    environment.push_back (nullptr);
+    const auto before = folder.fileNames();
+
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        const auto quiet = open ("/dev/null", O_WRONLY);
+        dup2 (quiet, STDOUT_FILENO);
+        dup2 (quiet, STDERR_FILENO);
+        if (chdir (folder.path.c_str()) == 0)
+            execve (argv[0], argv.data(), environment.data());
+        _exit (127);
+    }
+    // Interrupted once it has begun to write.
+    const auto writing = [&] { return folder.fileNames().size() > before.size(); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while (! writing() && std::chrono::steady_clock::now() < deadline && waitpid (child, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (writing()) << "the render never began to write";
+    kill (child, SIGINT);
+    int status = 0;
+    ASSERT_EQ (waitpid (child, &status, 0), child);
+
+    EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGINT) << "status " << status;
+    EXPECT_EQ (folder.fileNames(), before);
 }
 
 class RenderSummary : public RenderProgress

@@ -8,8 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 
 namespace vhost
@@ -65,7 +68,55 @@ juce::File makeHiddenFileBeside (const juce::File& target)
                               + reason (errno));
     }
 }
+// The hidden files not yet in place, where a signal handler can reach them: fixed slots of
+// plain characters and lock-free flags, as nothing else may be touched there.
+struct UnfinishedFile
+{
+    std::atomic<bool> taken { false }, ready { false };
+    char path[4096] {};
+};
+UnfinishedFile unfinished[64];
+
+int rememberUnfinished (const std::string& path)
+{
+    if (path.size() >= sizeof (UnfinishedFile::path))
+        return -1;
+    for (int slot = 0; slot < (int) std::size (unfinished); ++slot)
+    {
+        bool free = false;
+        if (unfinished[slot].taken.compare_exchange_strong (free, true))
+        {
+            std::memcpy (unfinished[slot].path, path.c_str(), path.size() + 1);
+            unfinished[slot].ready = true;
+            return slot;
+        }
+    }
+    return -1;   // more in flight than slots: those few are left as before
+}
+
+void forgetUnfinished (int slot)
+{
+    if (slot < 0)
+        return;
+    unfinished[slot].ready = false;
+    unfinished[slot].taken = false;
+}
+
+extern "C" void removeUnfinishedAndStop (int signalNumber)
+{
+    for (auto& file : unfinished)
+        if (file.ready)
+            unlink (file.path);
+    signal (signalNumber, SIG_DFL);
+    raise (signalNumber);
+}
 } // namespace
+
+void removeUnfinishedOutputsWhenInterrupted()
+{
+    for (const auto signalNumber : { SIGINT, SIGTERM, SIGHUP })
+        signal (signalNumber, removeUnfinishedAndStop);
+}
 
 void refuseToReplace (const std::string& path)
 {
@@ -90,12 +141,14 @@ OutputFile::OutputFile (const std::string& pathAsNamed, ExistingFile whenExistin
         target = juce::File (linked.string());
     }
     temporary = makeHiddenFileBeside (target);
+    unfinishedSlot = rememberUnfinished (temporary.getFullPathName().toStdString());
 }
 
 OutputFile::~OutputFile()
 {
     if (! committed)
         temporary.deleteFile();
+    forgetUnfinished (unfinishedSlot);
 }
 
 void OutputFile::write (const std::vector<char>& bytes)
@@ -129,5 +182,7 @@ void OutputFile::commit()
         throw UsageError ("could not write " + path + ": " + reason (errno));
     }
     committed = true;
+    forgetUnfinished (unfinishedSlot);
+    unfinishedSlot = -1;
 }
 } // namespace vhost

@@ -46,7 +46,13 @@ private:
     juce::File temporary;
     ExistingFile existing;
     bool committed = false;
+    int unfinishedSlot = -1;
 };
+
+// From now on, a process stopped by Ctrl-C (SIGINT), SIGTERM or SIGHUP first removes the
+// hidden files of results not yet in place, then stops as the signal asks; without this,
+// an interrupted render leaves its unfinished file beside the target, out of sight.
+void removeUnfinishedOutputsWhenInterrupted();
 
 // The one-line refusal for a result that would land on an existing file.
 [[noreturn]] void refuseToReplace (const std::string& path);

@@ -8,6 +8,7 @@
 #include "resample.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@ struct FileOutcome
 {
     int status = 0;           // 0, or the exit status the failure calls for
     std::string message;      // the failure, or a short account of the result
+    double seconds = 0;       // of audio rendered
 };
 
 // What a line of the batch says of a result: loudness first, as engineers read it.
@@ -67,8 +69,10 @@ FileOutcome renderFile (Vst3Module& module, std::mutex& hostThread, const BatchF
         plugin.reset();
         writer.finish();
 
-        return { 0, resultText (outcome.out.loudness)
-                        + (input.resampled() ? ", " + describeResampling (input.fileRate(), input.renderRate()) : "") };
+        return { 0,
+                 resultText (outcome.out.loudness)
+                     + (input.resampled() ? ", " + describeResampling (input.fileRate(), input.renderRate()) : ""),
+                 (double) input.renderFrames() / input.renderRate() };
     }
     catch (const UsageError& e)
     {
@@ -113,6 +117,7 @@ std::vector<BatchFile> planBatch (const std::vector<std::string>& inputs, const 
 int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& files, const BatchSettings& settings,
                  int jobs, std::ostream& out, std::ostream& err)
 {
+    const auto started = std::chrono::steady_clock::now();
     auto module = Vst3Module::open (bundlePath);
 
     // A setting the plug-in does not know, or a preset for another plug-in, would fail
@@ -136,6 +141,7 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
     std::atomic<size_t> next { 0 };
     size_t finished = 0;
     int worstStatus = 0, failures = 0;
+    double secondsRendered = 0;
 
     std::vector<std::string> names;
     for (const auto& file : files)
@@ -152,6 +158,7 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
 
             const std::lock_guard<std::mutex> lock (reporting);
             const auto counter = "[" + std::to_string (++finished) + "/" + std::to_string (files.size()) + "] ";
+            secondsRendered += outcome.seconds;
             if (outcome.status == 0)
                 progress.print (out, counter + files[index].input + " -> " + files[index].output + "  " + outcome.message + "\n");
             else
@@ -171,8 +178,13 @@ int renderBatch (const std::string& bundlePath, const std::vector<BatchFile>& fi
         helper.join();
     progress.stop();
 
+    // As for one render: the pace of the whole batch, as the user waited for it.
+    const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    char pace[96];
+    std::snprintf (pace, sizeof (pace), "; %.2f s of audio in %.3f s, %.1fx real time", secondsRendered, elapsed,
+                   elapsed > 0 ? secondsRendered / elapsed : 0.0);
     out << (files.size() - (size_t) failures) << " of " << files.size() << " files rendered"
-        << (failures > 0 ? ", " + std::to_string (failures) + " failed" : std::string()) << "\n";
+        << (failures > 0 ? ", " + std::to_string (failures) + " failed" : std::string()) << pace << "\n";
     return worstStatus;
 }
 } // namespace vhost

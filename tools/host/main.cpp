@@ -4,6 +4,7 @@
 
 #include "host_error.h"
 #include "info_report.h"
+#include "output_file.h"
 #include "param_report.h"
 #include "render_report.h"
 
@@ -50,6 +51,7 @@ std::string closingNotes()
 
 int main (int argc, char** argv)
 {
+    vhost::removeUnfinishedOutputsWhenInterrupted();
     CLI::App tool (vhost::introduction(), "vornelle-host");
     vhost::useToolHelpLayout (tool);
     tool.set_help_flag();   // the whole help, every command included, is printed below

@@ -108,12 +108,12 @@ void ProgressDisplay::draw()
     const auto done = overall();
     const auto batch = names.size() > 1;
 
-    // What a batch is doing: its counter and each file in flight.
+    // What a batch is doing: each file in flight and how far it is. (No counter: the
+    // result lines count files as they finish, which is another order.)
     std::string files;
     for (size_t i = 0; i < fractions.size(); ++i)
         if (fractions[i] >= 0 && fractions[i] < 1.0)
-            files += (batch ? "  [" + std::to_string (i + 1) + "/" + std::to_string (names.size()) + "] " : "  ")
-                     + names[i] + (batch ? " " + percentText (fractions[i]) : "");
+            files += "  " + names[i] + (batch ? " " + percentText (fractions[i]) : "");
 
     if (style == ProgressStyle::lines)
     {
