@@ -46,28 +46,6 @@ bool renameWithoutReplacing (const std::string& source, const std::string& targe
     return true;
 }
 
-// A new hidden name beside the target, created empty with the permissions any new file
-// gets here (the umask decides), so a result that replaces nothing looks like any other.
-juce::File makeHiddenFileBeside (const juce::File& target)
-{
-    const auto folder = target.getParentDirectory();
-    for (int attempt = 0;; ++attempt)
-    {
-        const auto name = "." + target.getFileNameWithoutExtension() + "_temp"
-                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                          + target.getFileExtension();
-        const auto candidate = folder.getChildFile (name);
-        const auto descriptor = open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor >= 0)
-        {
-            close (descriptor);
-            return candidate;
-        }
-        if (errno != EEXIST || attempt == 100)
-            throw UsageError ("cannot write into the folder " + folder.getFullPathName().toStdString() + ": "
-                              + reason (errno));
-    }
-}
 // The hidden files not yet in place, where a signal handler can reach them: fixed slots of
 // plain characters and lock-free flags, as nothing else may be touched there.
 struct UnfinishedFile
@@ -110,6 +88,35 @@ extern "C" void removeUnfinishedAndStop (int signalNumber)
     signal (signalNumber, SIG_DFL);
     raise (signalNumber);
 }
+
+// A new hidden name beside the target, created empty with the permissions any new file
+// gets here (the umask decides), so a result that replaces nothing looks like any other.
+// Its name is remembered before the file exists: an interruption that came between the
+// two would leave it behind.
+juce::File makeHiddenFileBeside (const juce::File& target, int& slot)
+{
+    const auto folder = target.getParentDirectory();
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto name = "." + target.getFileNameWithoutExtension() + "_temp"
+                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
+                          + target.getFileExtension();
+        const auto candidate = folder.getChildFile (name);
+        slot = rememberUnfinished (candidate.getFullPathName().toStdString());
+        const auto descriptor = open (candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0)
+        {
+            close (descriptor);
+            return candidate;
+        }
+        const auto error = errno;
+        forgetUnfinished (slot);
+        slot = -1;
+        if (error != EEXIST || attempt == 100)
+            throw UsageError ("cannot write into the folder " + folder.getFullPathName().toStdString() + ": "
+                              + reason (error));
+    }
+}
 } // namespace
 
 void removeUnfinishedOutputsWhenInterrupted()
@@ -140,8 +147,7 @@ OutputFile::OutputFile (const std::string& pathAsNamed, ExistingFile whenExistin
             throw UsageError (path + " is a symbolic link to a missing file; name the file itself as the output");
         target = juce::File (linked.string());
     }
-    temporary = makeHiddenFileBeside (target);
-    unfinishedSlot = rememberUnfinished (temporary.getFullPathName().toStdString());
+    temporary = makeHiddenFileBeside (target, unfinishedSlot);
 }
 
 OutputFile::~OutputFile()
