@@ -122,6 +122,8 @@ bool kernelFolderRefusesFiles()
     return statfs ("/sys", &fileSystem) == 0 && (long) fileSystem.f_type == sysfsMagic;
 }
 
+namespace
+{
 std::vector<std::string> toolEnvironment()
 {
     // Loading, rendering through and unloading the module are leak-checked in this
@@ -142,24 +144,31 @@ std::vector<std::string> toolEnvironment()
     return environment;
 }
 
+std::vector<char*> pointersTo (std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back (s.data());
+    pointers.push_back (nullptr);
+    return pointers;
+}
+} // namespace
+
+ToolInvocation::ToolInvocation (const std::vector<std::string>& arguments)
+    : argumentStrings { toolPath() }, environmentStrings (toolEnvironment())
+{
+    argumentStrings.insert (argumentStrings.end(), arguments.begin(), arguments.end());
+    argumentPointers = pointersTo (argumentStrings);
+    environmentPointers = pointersTo (environmentStrings);
+}
+
 ToolRun runTool (const std::vector<std::string>& arguments, const fs::path& workingFolder)
 {
     const auto outFile = workingFolder / ".tool-stdout";
     const auto errFile = workingFolder / ".tool-stderr";
 
     // Relative paths in the arguments are relative to the folder the child starts in.
-    std::vector<std::string> argvStrings { toolPath() };
-    argvStrings.insert (argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    auto environmentStrings = toolEnvironment();
-    std::vector<char*> environment;
-    for (auto& e : environmentStrings)
-        environment.push_back (e.data());
-    environment.push_back (nullptr);
+    const ToolInvocation tool (arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -170,7 +179,7 @@ ToolRun runTool (const std::vector<std::string>& arguments, const fs::path& work
 
     ToolRun run;
     pid_t child = 0;
-    if (posix_spawn (&child, argvStrings[0].c_str(), &actions, nullptr, argv.data(), environment.data()) == 0)
+    if (posix_spawn (&child, tool.path(), &actions, nullptr, tool.argv(), tool.envp()) == 0)
     {
         int status = 0;
         waitpid (child, &status, 0);

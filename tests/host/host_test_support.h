@@ -65,8 +65,23 @@ struct ToolRun
 // folder that refuses any output, with a reason from the system.
 bool kernelFolderRefusesFiles();
 
-// The environment the tool runs in: this process's, without the leak check.
-std::vector<std::string> toolEnvironment();
+// vornelle-host with these arguments, as exec and posix_spawn take a program: its argument
+// and environment arrays (this process's environment, without the leak check).
+class ToolInvocation
+{
+public:
+    explicit ToolInvocation (const std::vector<std::string>& arguments);
+    ToolInvocation (const ToolInvocation&) = delete;   // the arrays point into the strings
+    ToolInvocation& operator= (const ToolInvocation&) = delete;
+
+    const char* path() const { return argumentStrings.front().c_str(); }
+    char* const* argv() const { return argumentPointers.data(); }
+    char* const* envp() const { return environmentPointers.data(); }
+
+private:
+    std::vector<std::string> argumentStrings, environmentStrings;
+    std::vector<char*> argumentPointers, environmentPointers;
+};
 
 // Runs vornelle-host with these arguments in the given folder.
 ToolRun runTool (const std::vector<std::string>& arguments, const std::filesystem::path& workingFolder);

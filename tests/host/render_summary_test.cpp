@@ -36,17 +36,7 @@ struct TerminalRun
 // writes until it exits.
 TerminalRun runOnTerminal (const std::vector<std::string>& arguments, const fs::path& workingFolder)
 {
-    std::vector<std::string> argvStrings { toolPath() };
-    argvStrings.insert (argvStrings.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : argvStrings)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    auto environmentStrings = toolEnvironment();
-    std::vector<char*> environment;
-    for (auto& e : environmentStrings)
-        environment.push_back (e.data());
-    environment.push_back (nullptr);
+    const ToolInvocation tool (arguments);
 
     winsize size {};
     size.ws_col = 100;
@@ -56,7 +46,7 @@ TerminalRun runOnTerminal (const std::vector<std::string>& arguments, const fs::
     if (child == 0)
     {
         if (chdir (workingFolder.c_str()) == 0)
-            execve (argv[0], argv.data(), environment.data());
+            execve (tool.path(), tool.argv(), tool.envp());
         _exit (127);
     }
     TerminalRun run;
@@ -223,16 +213,7 @@ TEST_F (RenderProgress, SpeedIsThePaceOfTheWholeCommand)
 TEST_F (RenderProgress, InterruptedRenderLeavesNoFileBehind)
 {
     // One frame a block keeps the render busy for seconds, time enough to interrupt it.
-    std::vector<std::string> argvStrings { toolPath(), "render", "long.wav", "out.wav", "--block", "1", "--quiet" };
-    std::vector<char*> argv;
-    for (auto& a : argvStrings)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    auto environmentStrings = toolEnvironment();
-    std::vector<char*> environment;
-    for (auto& e : environmentStrings)
-        environment.push_back (e.data());
-    environment.push_back (nullptr);
+    const ToolInvocation tool ({ "render", "long.wav", "out.wav", "--block", "1", "--quiet" });
     const auto before = folder.fileNames();
 
     const auto child = fork();
@@ -243,7 +224,7 @@ TEST_F (RenderProgress, InterruptedRenderLeavesNoFileBehind)
         dup2 (quiet, STDOUT_FILENO);
         dup2 (quiet, STDERR_FILENO);
         if (chdir (folder.path.c_str()) == 0)
-            execve (argv[0], argv.data(), environment.data());
+            execve (tool.path(), tool.argv(), tool.envp());
         _exit (127);
     }
     // Interrupted once it has begun to write.
